@@ -1,0 +1,26 @@
+// core::spawn_job: detached job threads that never take the process down.
+#include "core/jobs.h"
+
+#include <memory>
+#include <system_error>
+
+namespace core {
+
+Status spawn_job(std::move_only_function<void()> job) {
+    auto owned = std::make_unique<std::move_only_function<void()>>(std::move(job));
+    try {
+        std::thread([owned = std::move(owned)]() mutable noexcept {
+            try {
+                (*owned)();
+            } catch (...) {
+                // The job's captures go with it below; its receiver then reads Disconnected.
+            }
+            owned.reset();
+        }).detach();
+    } catch (const std::system_error&) {
+        return fail("Could not start a background task");
+    }
+    return {};
+}
+
+}  // namespace core

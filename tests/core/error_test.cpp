@@ -1,0 +1,41 @@
+#include "core/error.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Error, SessionExpiredIsTaggedAndHasItsText) {
+    const core::Error expired = core::Error::session_expired();
+    EXPECT_TRUE(expired.is_session_expired());
+    EXPECT_EQ(expired.message(), "Your session expired. Please sign in again.");
+    // The tag is a type, not a text: an error that merely says the same words is not it.
+    EXPECT_FALSE(core::Error("Your session expired. Please sign in again.").is_session_expired());
+}
+
+TEST(Error, ContextKeepsTheChainOfCauses) {
+    const core::Error root("disk full");
+    const core::Error outer = root.context("Could not save").context("Failed");
+    EXPECT_EQ(outer.message(), "Failed");
+    ASSERT_NE(outer.cause(), nullptr);
+    EXPECT_EQ(outer.cause()->message(), "Could not save");
+    ASSERT_NE(outer.cause()->cause(), nullptr);
+    EXPECT_EQ(outer.cause()->cause()->message(), "disk full");
+    EXPECT_EQ(outer.cause()->cause()->cause(), nullptr);
+    EXPECT_EQ(outer.full_text(), "Failed: Could not save: disk full");
+}
+
+TEST(Error, CopiesShareTheCauseAndCompareByValue) {
+    const core::Error a("outer", core::Error("inner"));
+    const core::Error b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, core::Error("outer"));
+    EXPECT_NE(a, core::Error("outer", core::Error("other")));
+}
+
+TEST(Error, TaskStoppedAndErrnoTexts) {
+    EXPECT_EQ(core::task_stopped_error().message(), "The background task stopped. Reload to check the result.");
+    const std::string text = core::errno_error(2).message();
+    EXPECT_NE(text.find("(os error 2)"), std::string::npos) << text;
+}
+
+}  // namespace
