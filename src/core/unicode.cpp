@@ -67,6 +67,8 @@ Decoded decode_at(std::string_view text, std::size_t at) {
     auto byte = [&](std::size_t i) -> char32_t { return static_cast<std::uint8_t>(text[i]); };
     const char32_t lead = byte(at);
     if (lead < 0x80) return {lead, 1};
+    // Text that breaks the valid-UTF-8 contract must still never be read past its end.
+    if (valid_sequence_length(text, at, nullptr) == 0) return {0xFFFD, 1};
     if (lead < 0xE0) return {((lead & 0x1F) << 6) | (byte(at + 1) & 0x3F), 2};
     if (lead < 0xF0) return {((lead & 0x0F) << 12) | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F), 3};
     return {((lead & 0x07) << 18) | ((byte(at + 1) & 0x3F) << 12) | ((byte(at + 2) & 0x3F) << 6) |

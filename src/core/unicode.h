@@ -25,6 +25,7 @@ struct Decoded {
     std::size_t length;  // 1 to 4 bytes
 };
 // The scalar value that starts at byte `at` of valid UTF-8 `text`; `at` must be below the size.
+// Bytes that do not start a valid sequence decode as U+FFFD of length 1.
 Decoded decode_at(std::string_view text, std::size_t at);
 
 void append_utf8(std::string& out, char32_t scalar);

@@ -67,6 +67,15 @@ TEST(Unicode, LossyDecodingReplacesMaximalInvalidSubparts) {
     EXPECT_EQ(core::from_utf8_lossy("a\xFF" "b"), "a\uFFFDb");
 }
 
+TEST(Unicode, DecodingInvalidBytesNeverReadsPastTheEnd) {
+    const std::string truncated = "a\xF0\x9F";  // a four-byte lead with only one continuation
+    const core::Decoded d = core::decode_at(truncated, 1);
+    EXPECT_EQ(d.scalar, U'\uFFFD');
+    EXPECT_EQ(d.length, 1u);
+    EXPECT_EQ(core::trim("\xE2\x80"), "\xE2\x80");
+    EXPECT_EQ(core::utf16_offset_from_utf8(truncated, 99), 3u);
+}
+
 TEST(Unicode, CountsScalarValuesNotBytes) {
     EXPECT_EQ(core::count_scalars(""), 0u);
     EXPECT_EQ(core::count_scalars("abc"), 3u);
