@@ -1,0 +1,90 @@
+// Real things for the FiveM tests: temporary folders, files with exact bytes, minimal DLL images, fake
+// FiveM installations and running fake FiveM processes.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace fivem_test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+std::string read_file(const std::filesystem::path& path);
+std::string read_fixture(std::string_view name);
+
+struct DllShape {
+    std::uint32_t e_lfanew = 64;
+    std::uint16_t sections = 1;
+    std::uint16_t magic = 0x20B;
+    std::uint16_t optional_size = 240;
+    std::uint16_t characteristics = 0x2022;  // executable image, large-address aware, DLL
+    std::string signature = std::string("PE\0\0", 4);
+    std::int64_t size_change = 0;  // bytes added to (or cut from) the minimal size
+};
+std::string dll_image(const DllShape& shape = {});
+
+// An rpf header: magic, entry count, names length, and `total_size` bytes in all (at least 16).
+std::string rpf_archive(std::uint32_t entries, std::uint32_t names_length, std::size_t total_size);
+
+// A FiveM installation: FiveM.exe (a script that records its working folder and arguments), FiveM.app
+// with CoreRT.dll and the three required DLLs, and an empty mods folder.
+struct FakeInstall {
+    explicit FakeInstall(const std::filesystem::path& root);
+    std::filesystem::path root;
+    std::filesystem::path exe;
+    std::filesystem::path app;
+    std::filesystem::path record;  // written by FiveM.exe when it runs
+};
+
+// Waits up to `limit` for the file to appear, looking every few milliseconds.
+bool wait_for_file(const std::filesystem::path& path,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// A running program (a copy of a sleeping program) at `image`; killed and collected when dropped.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::filesystem::path& image);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    pid_t pid() const { return pid_; }
+    // Whether the process has ended; collects it when it has.
+    bool ended();
+
+private:
+    pid_t pid_ = -1;
+    bool collected_ = false;
+};
+
+// Held by every test that runs programs under FiveM's names: the closer sees every process of the
+// machine, so such tests in parallel test processes would close or refuse each other's programs.
+class FiveMProcessTestLock {
+public:
+    FiveMProcessTestLock();
+    ~FiveMProcessTestLock();
+    FiveMProcessTestLock(const FiveMProcessTestLock&) = delete;
+    FiveMProcessTestLock& operator=(const FiveMProcessTestLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace fivem_test
