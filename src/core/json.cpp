@@ -120,7 +120,11 @@ public:
 
     // `error` with the position appended.
     Error locate(const Error& error) const {
-        const std::size_t end = consumed_ == lookahead_at_ ? consumed_ - 1 : consumed_;
+        return locate_after(consumed_ == lookahead_at_ ? consumed_ - 1 : consumed_, error);
+    }
+
+    // `error` placed at the byte before offset `end`.
+    Error locate_after(std::size_t end, const Error& error) const {
         const std::string_view read = bytes_.substr(0, std::min(end, bytes_.size()));
         const std::size_t line = 1 + static_cast<std::size_t>(std::count(read.begin(), read.end(), '\n'));
         const std::size_t line_start = read.rfind('\n');
@@ -148,6 +152,14 @@ Error syntax_error(const nlohmann::detail::exception& exception) {
 }
 
 bool starts_with_bom(std::string_view bytes) { return !bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0xEF; }
+
+// The parser takes a NUL byte for the end of the input and ignores whatever follows it. A NUL inside
+// a document fails the parse anyway, so after a successful one any NUL lies after the document.
+Status reject_nul_after_document(std::string_view bytes, const Position& position) {
+    const std::size_t nul = bytes.find('\0');
+    if (nul == std::string_view::npos) return {};
+    return std::unexpected(position.locate_after(nul + 1, Error("trailing characters")));
+}
 
 Error bom_error() { return Error("expected value, found a byte-order mark at line 1 column 1"); }
 
@@ -397,7 +409,8 @@ Status read_bytes_into(std::string_view bytes, Slot root) {
     Position position(bytes);
     Reader reader(root, &position);
     sax_parse(bytes, position, reader);
-    return reader.result();
+    if (auto status = reader.result(); !status) return status;
+    return reject_nul_after_document(bytes, position);
 }
 
 Status read_value_into(const Value& value, Slot root) {
@@ -461,7 +474,10 @@ Result<Value> parse_value(std::string_view bytes) {
     Position position(bytes);
     TreeBuilder builder(&position);
     sax_parse(bytes, position, builder);
-    return builder.result();
+    auto tree = builder.result();
+    if (!tree) return tree;
+    if (auto status = reject_nul_after_document(bytes, position); !status) return std::unexpected(status.error());
+    return tree;
 }
 
 Result<std::string> to_text(const Value& value, int indent) {

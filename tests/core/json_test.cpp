@@ -144,6 +144,11 @@ TEST(JsonReader, AcceptsAndRejectsByKindOnBothPaths) {
         {"trailing white space", "{\"id\":\"a\"} \n\t\r ", true},
         {"trailing text", R"({"id":"a"} x)", false, "trailing characters at line 1 column 12"},
         {"second document", R"({"id":"a"}{"id":"b"})", false},
+        // The parser underneath stops at a NUL byte as if the input ended there.
+        {"NUL and a second document after it", std::string("{\"id\":\"a\"}\0{\"id\":\"b\"}", 21), false,
+         "trailing characters at line 1 column 11"},
+        {"NUL as the last byte", std::string("{\"id\":\"a\"} \0", 12), false, "trailing characters at line 1 column 12"},
+        {"NUL inside the document", std::string("{\"id\":\0\"a\"}", 11), false},
         {"byte-order mark", "\xEF\xBB\xBF{\"id\":\"a\"}", false, "expected value, found a byte-order mark at line 1 column 1"},
         {"vertical tab before the document", "\v{\"id\":\"a\"}", false},
         {"malformed", R"({"id":"a",})", false},
