@@ -62,8 +62,14 @@ std::vector<std::filesystem::path> fivem_search_roots() {
 }
 
 std::vector<std::filesystem::path> fivem_exe_candidates(const std::filesystem::path& root) {
-    std::vector<std::filesystem::path> candidates{root / "FiveM.exe", root / "FiveM.app" / "FiveM.exe", root};
-    if (name_is(root, "FiveM.app")) candidates.push_back(root.parent_path() / "FiveM.exe");
+    // A root written with a trailing separator ("...\\FiveM.app\\") still has the folder's name as its
+    // last component, not the empty text after the separator.
+    std::filesystem::path named = root;
+    while (!named.has_filename() && named.has_relative_path())
+        named = named.parent_path();
+    std::vector<std::filesystem::path> candidates{root / "FiveM.exe", root / "FiveM.app" / "FiveM.exe",
+                                                  named};
+    if (name_is(named, "FiveM.app")) candidates.push_back(named.parent_path() / "FiveM.exe");
     return candidates;
 }
 

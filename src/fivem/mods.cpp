@@ -90,8 +90,12 @@ std::optional<std::string> scan_mods(const std::filesystem::path& app_dir,
         if (std::chrono::steady_clock::now() >= deadline) break;
         if (!*entry) continue;
         const std::filesystem::path& name = (*entry)->name;
-        const std::string extension = core::path_to_utf8(name.extension());
-        if (!core::ascii_iequals(extension, ".rpf")) continue;
+        // The text after the last "." of the whole name, so ".rpf" counts too (extension() would call
+        // it a name without extension).
+        const std::string text = core::path_to_utf8(name);
+        const auto dot = text.rfind('.');
+        if (dot == std::string::npos || !core::ascii_iequals(std::string_view(text).substr(dot + 1), "rpf"))
+            continue;
         if (check_rpf_archive(folder / name) == RpfCheck::damaged) {
             return sanitize_and_truncate(core::from_utf8_lossy(core::path_to_utf8(name)),
                                          max_mod_name_length);

@@ -1,7 +1,10 @@
 // Closing real running programs under FiveM's names: verified first, then terminated and waited for.
 #include "fivem/closer.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support.h"
 
@@ -59,6 +62,76 @@ TEST_F(CloseRunningFiveM, UnverifiableProcessStopsEverythingAndNothingIsTerminat
         EXPECT_EQ(closed.error().message(), "Could not verify the running FiveM path");
         EXPECT_FALSE(stray.ended());
         EXPECT_FALSE(main.ended());
+    }
+}
+
+TEST_F(CloseRunningFiveM, FiveMWhoseProgramFileChangedIsNotPassedOver) {
+    const fs::path root = dir.path() / "FiveM";
+    write_file(root / "FiveM.exe", "");
+    const fs::path image = root / "FiveM.app" / "FiveM_b3095_GTAProcess.exe";
+    const struct {
+        const char* name;
+        bool replace;  // else removed
+        bool closes;
+    } cases[] = {
+        {"replaced by an update: still FiveM of the installation", true, true},
+        {"removed: cannot be tied to an installation any more", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningProgram game(image);
+        if (c.replace) {
+            write_file(root / "FiveM.app" / "update", "new program");
+            fs::rename(root / "FiveM.app" / "update", image);
+        } else {
+            fs::remove(image);
+        }
+        const auto closed = fivem::close_running_fivem(root / "FiveM.exe", short_wait);
+        EXPECT_EQ(closed.has_value(), c.closes);
+        EXPECT_EQ(game.ended(), c.closes) << "a FiveM left running while its settings are written";
+    }
+}
+
+// Runs the closer in a child process with the rights of an unprivileged user; answers its message.
+std::string close_as_another_user(const fs::path& exe_path) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == -1) return "no child";
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        std::string text = "could not become another user";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            const auto closed = fivem::close_running_fivem(exe_path, short_wait);
+            text = closed ? "closed" : closed.error().message();
+        }
+        if (::write(pipe_fds[1], text.data(), text.size()) < 0) ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t count; (count = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(count));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return text;
+}
+
+TEST_F(CloseRunningFiveM, FiveMOfAnotherUserCannotBeClosed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "runs the closer as another user against a FiveM of root";
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const fs::path root = dir.path() / "FiveM";
+    write_file(root / "FiveM.exe", "");
+    // The second name is longer than the 15 bytes the system keeps of a name it shows to other users.
+    for (const fs::path& image : {root / "FiveM.exe", root / "FiveM.app" / "FiveM_b3095_GTAProcess.exe"}) {
+        SCOPED_TRACE(image.filename().string());
+        RunningProgram game(image);
+        EXPECT_EQ(close_as_another_user(root / "FiveM.exe"),
+                  "Could not close FiveM. Close it and try again.");
+        EXPECT_FALSE(game.ended());
     }
 }
 

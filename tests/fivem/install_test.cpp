@@ -40,6 +40,10 @@ TEST(FindFiveM, CandidatesAreTriedInOrder) {
         {"FiveM.app inside the root", root / "b", root / "b" / "FiveM.app" / "FiveM.exe"},
         {"root naming FiveM.exe itself", root / "c" / "FiveM.exe", root / "c" / "FiveM.exe"},
         {"root naming FiveM.app", root / "d" / "FiveM.app", root / "d" / "FiveM.exe"},
+        {"root naming FiveM.app with a trailing separator", root / "d" / "FiveM.app" / "",
+         root / "d" / "FiveM.exe"},
+        {"root naming FiveM.exe with a trailing separator", root / "c" / "FiveM.exe" / "",
+         root / "c" / "FiveM.exe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,6 +251,10 @@ TEST(ModScan, ReportsTheFirstDamagedArchiveOnly) {
         {"OTHER.RPF", "not an archive at all", false},
         {"tiny.rpf", "7F", false},
         {"huge-counts.rpf", rpf_archive(0xFFFFFFFF, 0xFFFFFFFF, 64), true},
+        {".rpf", rpf_archive(0, 0, 16), true},
+        {"x.Rpf", rpf_archive(0, 0, 16), true},
+        {"rpf", rpf_archive(0, 0, 16), false},
+        {"x.rpf.", rpf_archive(0, 0, 16), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

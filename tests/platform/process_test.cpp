@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -63,6 +64,27 @@ TEST(StartDetached, RunsTheProgramWithItsArgumentsInItsFolder) {
     EXPECT_EQ(platform_test::read_file(dir.path() / "started"), "first argument|" + dir.path().string());
 }
 
+TEST(StartingChildren, PassesOnlyTheStandardStreams) {
+    // Opened the way a file stream of another thread opens its file: without close-on-exec.
+    const int inherited = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 3);
+    const std::string probe =
+        "[ -e /proc/self/fd/" + std::to_string(inherited) + " ] && echo leaked || echo closed";
+    const auto captured = platform::run_captured(shell(probe));
+
+    TempDir dir;
+    auto detached = shell("{ " + probe + "; } > seen.part && mv seen.part seen");
+    detached.working_dir = dir.path();
+    const auto started = platform::start_detached(detached);
+    ::close(inherited);
+
+    ASSERT_TRUE(captured.has_value());
+    EXPECT_EQ(captured->standard_output, "closed\n") << "captured child";
+    ASSERT_TRUE(started.has_value());
+    ASSERT_TRUE(platform_test::wait_for_file(dir.path() / "seen"));
+    EXPECT_EQ(platform_test::read_file(dir.path() / "seen"), "closed\n") << "detached child";
+}
+
 class Child {
 public:
     explicit Child(const fs::path& image) {
@@ -116,6 +138,46 @@ TEST(ProcessHandle, ImagePathTerminateAndWait) {
     EXPECT_TRUE(std::none_of(processes->begin(), processes->end(), [&](const platform::ProcessEntry& e) {
         return e.pid == static_cast<std::uint32_t>(child.pid);
     }));
+}
+
+TEST(ProcessHandle, ImagePathOfAProgramFileThatWasReplacedOrRemoved) {
+    const struct {
+        const char* name;
+        bool replace;  // else removed
+    } cases[] = {{"moved over by an update", true}, {"removed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path image = dir.path() / "FiveM.exe";
+        Child child(image);
+        ASSERT_GT(child.pid, 0);
+        if (c.replace) {
+            fs::copy_file("/bin/sleep", dir.path() / "new");
+            fs::rename(dir.path() / "new", image);
+        } else {
+            fs::remove(image);
+        }
+        auto process = platform::Process::open(static_cast<std::uint32_t>(child.pid));
+        ASSERT_TRUE(process.has_value());
+        EXPECT_EQ(process->image_path().value(), image);
+        const auto processes = platform::list_processes();
+        ASSERT_TRUE(processes.has_value());
+        const auto found = std::find_if(
+            processes->begin(), processes->end(),
+            [&](const platform::ProcessEntry& e) { return e.pid == static_cast<std::uint32_t>(child.pid); });
+        ASSERT_NE(found, processes->end());
+        EXPECT_EQ(found->name, "FiveM.exe");
+    }
+}
+
+TEST(ProcessHandle, ImagePathKeepsAFileNameThatEndsLikeTheDeletedMark) {
+    TempDir dir;
+    const fs::path image = dir.path() / "sleeper (deleted)";
+    Child child(image);
+    ASSERT_GT(child.pid, 0);
+    auto process = platform::Process::open(static_cast<std::uint32_t>(child.pid));
+    ASSERT_TRUE(process.has_value());
+    EXPECT_EQ(process->image_path().value(), image);
 }
 
 }  // namespace

@@ -4,14 +4,13 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,11 +44,41 @@ std::optional<std::string> read_link(const std::string& path) {
     }
 }
 
+// Opened close-on-exec: another thread may be starting a child at this moment.
 std::optional<std::string> read_small_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd == -1 && errno == EINTR);
+    if (fd == -1) return std::nullopt;
+    std::string text;
+    std::array<char, 512> buffer{};
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        text.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    ::close(fd);
     return text;
+}
+
+// The kernel adds " (deleted)" to the image path once the program file has been removed or replaced
+// (an update moved over it). The process still runs what it was started from at that path, so the
+// mark is dropped, unless a file of that very name is the running image.
+std::optional<std::string> image_link(std::uint32_t pid) {
+    const std::string link = proc_path(pid, "exe");
+    auto image = read_link(link);
+    if (!image) return image;
+    constexpr std::string_view deleted = " (deleted)";
+    if (image->ends_with(deleted)) {
+        struct stat running {};
+        struct stat named {};
+        const bool real_name = ::stat(link.c_str(), &running) == 0 && ::stat(image->c_str(), &named) == 0 &&
+                               running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+        if (!real_name) image->resize(image->size() - deleted.size());
+    }
+    return image;
 }
 
 // Zombies have ended; only their parent has not collected them yet.
@@ -65,14 +94,23 @@ bool has_ended(std::uint32_t pid) {
 // The name Windows reports is the image's file name; /proc's comm is cut at 15 bytes, so the name is
 // taken from the image path where that can be read.
 std::string process_name(std::uint32_t pid) {
-    if (auto image = read_link(proc_path(pid, "exe"))) {
-        constexpr std::string_view deleted = " (deleted)";
-        if (image->ends_with(deleted)) image->resize(image->size() - deleted.size());
+    if (auto image = image_link(pid)) {
         const auto slash = image->rfind('/');
         return core::from_utf8_lossy(slash == std::string::npos ? *image : image->substr(slash + 1));
     }
+    // The image of another user's process cannot be read. A comm of the full 15 bytes may have been cut:
+    // the program named first on the command line gives the whole name when it starts with the comm, so
+    // such a process is not passed over for a shorter name.
     auto comm = read_small_file(proc_path(pid, "comm")).value_or(std::string());
     if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    constexpr std::size_t comm_limit = 15;
+    if (comm.size() == comm_limit) {
+        const std::string command_line = read_small_file(proc_path(pid, "cmdline")).value_or(std::string());
+        const std::string program = command_line.substr(0, command_line.find('\0'));
+        const auto slash = program.rfind('/');
+        std::string name = slash == std::string::npos ? program : program.substr(slash + 1);
+        if (name.size() > comm.size() && name.starts_with(comm)) comm = std::move(name);
+    }
     return core::from_utf8_lossy(comm);
 }
 
@@ -157,6 +195,11 @@ core::Result<pid_t> spawn(const Command& command, SpawnSetup& setup) {
     std::vector<std::string> env_texts = child_environment(command.environment);
     std::vector<char*> argv = pointers(argv_texts);
     std::vector<char*> envp = pointers(env_texts);
+    // Only the three standard streams reach the child: descriptors that other threads opened without
+    // close-on-exec (file streams do) would otherwise live on in a detached child.
+    if (const int error = ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3)) {
+        return std::unexpected(core::errno_error(error));
+    }
     pid_t pid = -1;
     // glibc's posix_spawn reports a failed exec (a missing program included) as its own result.
     const int error = ::posix_spawnp(&pid, command.program.c_str(), setup.actions(), setup.attributes(),
@@ -250,6 +293,9 @@ OsResult<Process> Process::open(std::uint32_t pid) {
     const auto exited = poll_exited(fd, 0);
     if (!exited) return std::unexpected(exited.error());
     if (*exited) return fail_errno(ESRCH);
+    // A pidfd opens any process, so the right to terminate is checked here (signal 0 sends nothing): a
+    // process of another user fails to open, as one opened with the terminate right would.
+    if (pidfd_send_signal(fd, 0) != 0) return fail_errno();
     return process;
 }
 
@@ -272,7 +318,7 @@ Process::~Process() {
 }
 
 OsResult<std::filesystem::path> Process::image_path() const {
-    const auto image = read_link(proc_path(pid_, "exe"));
+    const auto image = image_link(pid_);
     if (!image) return fail_errno();
     // The id may have been handed to a new process after ours ended; still running now means the
     // /proc entry that was read was ours.
