@@ -1,0 +1,45 @@
+// The on-disk cache of server logos and background images: checked WebP files under the data
+// folder, one folder per API base, written through a temporary file and a rename.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/error.h"
+#include "service/url.h"
+
+namespace service {
+
+// The limits of one kind of image.
+struct ImageLimits {
+    std::string_view error;  // the text of every refusal
+    std::size_t max_bytes;
+    std::uint32_t max_side;  // largest width and height in pixels
+};
+
+inline constexpr ImageLimits LOGO_IMAGE_LIMITS{"Invalid logo", 2 * 1024 * 1024, 512};
+inline constexpr ImageLimits BACKGROUND_IMAGE_LIMITS{"Invalid background image", 16 * 1024 * 1024, 1920};
+
+// SipHash-1-3 and SipHash-2-4 with the 128-bit key (k0, k1).
+std::uint64_t siphash_1_3(std::string_view bytes, std::uint64_t k0 = 0, std::uint64_t k1 = 0);
+std::uint64_t siphash_2_4(std::string_view bytes, std::uint64_t k0 = 0, std::uint64_t k1 = 0);
+
+// The cache folder name of an API base: SipHash-1-3 with zero keys over the parsed base's text and
+// one 0xFF byte, in lower-case hexadecimal without leading zeros.
+std::string cache_key(const Url& base);
+
+// True only for a complete, still WebP of at most `max_bytes` bytes and `max_side` pixels a side,
+// with no bytes after its RIFF chunk, that decodes.
+bool is_valid_webp(std::string_view bytes, std::size_t max_bytes, std::uint32_t max_side);
+
+// True when the file reads and `is_valid_webp` accepts it (a missing file is false).
+bool check_cached_image(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side);
+
+// Stores the image at `url` as a checked WebP at `target`, unless a valid file is there already.
+// PNG is taken (and re-encoded as lossless WebP) only from http://localhost or http://127.0.0.1.
+core::Status download_image(const Url& url, const std::filesystem::path& target, const ImageLimits& limits);
+
+}  // namespace service

@@ -1,0 +1,218 @@
+// The catalogue download and its media fan-outs against the test service, caching into a temporary
+// data folder.
+#include "service/catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <string>
+
+#include "fixture.h"
+#include "service/images.h"
+#include "test-service/test_service.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace images = test_service::images;
+using test_service::Fault;
+using test_service::TestService;
+using Json = test_service::Json;
+
+// Points the data folder at a temporary folder for the test's length.
+class DataFolder {
+public:
+    DataFolder() { setenv("LOCALAPPDATA", dir_.path().c_str(), 1); }
+    ~DataFolder() { unsetenv("LOCALAPPDATA"); }
+    std::filesystem::path root() const { return dir_.path() / "OrloLauncher"; }
+
+private:
+    service_test::TempDir dir_;
+};
+
+class Catalog : public ::testing::Test {
+protected:
+    std::string key() { return service::cache_key(*service::validate_api_base(svc.base_url())); }
+    std::filesystem::path logos() { return data.root() / "logos" / key(); }
+    std::filesystem::path backgrounds(const std::string& id) { return data.root() / "backgrounds" / key() / id; }
+
+    void add_city(const std::string& id, int background_count = 0, bool logo = true) {
+        svc.put_server(test_service::make_server(id, "City " + id, svc.address()));
+        if (logo) svc.set_logo(id, images::webp(64, 64));
+        for (int i = 0; i < background_count; ++i) {
+            svc.add_background(id, "bg-" + std::to_string(i), images::webp(96, 54));
+        }
+    }
+
+    DataFolder data;
+    TestService svc;
+};
+
+TEST_F(Catalog, CachesEveryLogoAndBackground) {
+    add_city("alpha", 2);
+    add_city("beta", 0, false);
+    const auto servers = service::fetch_servers(svc.base_url());
+    ASSERT_TRUE(servers.has_value()) << servers.error().message();
+    ASSERT_EQ(servers->size(), 2u);
+    const auto& alpha = (*servers)[0];
+    EXPECT_EQ(alpha.id, "alpha");
+    EXPECT_EQ(alpha.logo_path, logos() / "alpha-0.webp");
+    ASSERT_EQ(alpha.backgrounds.size(), 2u);
+    EXPECT_EQ(alpha.backgrounds[0].image_path, backgrounds("alpha") / "bg-0.webp");
+    EXPECT_EQ(alpha.backgrounds[1].image_path, backgrounds("alpha") / "bg-1.webp");
+    EXPECT_TRUE(service::check_cached_image(*alpha.logo_path, service::LOGO_IMAGE_LIMITS.max_bytes, 512));
+    EXPECT_EQ((*servers)[1].id, "beta");
+    EXPECT_FALSE((*servers)[1].logo_path.has_value());
+    const auto catalog_requests = svc.requests({"GET", "/api/servers"});
+    ASSERT_EQ(catalog_requests.size(), 1u);
+    EXPECT_FALSE(catalog_requests[0].has_header("Authorization"));
+
+    // A second fetch reads the cache and asks for no image.
+    svc.clear_requests();
+    ASSERT_TRUE(service::fetch_servers(svc.base_url()).has_value());
+    EXPECT_EQ(svc.requests().size(), 1u);
+}
+
+TEST_F(Catalog, EmptyCatalogueTouchesNoFolder) {
+    const auto servers = service::fetch_servers(svc.base_url());
+    ASSERT_TRUE(servers.has_value()) << servers.error().message();
+    EXPECT_TRUE(servers->empty());
+    EXPECT_FALSE(std::filesystem::exists(data.root()));
+}
+
+TEST_F(Catalog, RefusesTooManyDuplicateOrInvalidServers) {
+    for (int i = 0; i < 101; ++i) svc.put_server(test_service::make_server("s" + std::to_string(i), "S", svc.address()));
+    EXPECT_EQ(service::fetch_servers(svc.base_url()).error().message(), "Too many servers");
+
+    svc.clear_servers();
+    auto twin = test_service::make_server("twin", "Twin", svc.address());
+    svc.set_fault({"GET", "/api/servers"}, Fault::json(200, Json{{"servers", Json::array({twin, twin})}}).once());
+    EXPECT_EQ(service::fetch_servers(svc.base_url()).error().message(), "Duplicate server id");
+
+    auto bad = test_service::make_server("bad", "Bad", "no port here");
+    svc.put_server(bad);
+    const auto invalid = service::fetch_servers(svc.base_url());
+    ASSERT_FALSE(invalid.has_value());
+    EXPECT_EQ(invalid.error().message(), "Expected hostname:port or IPv4:port");
+    EXPECT_FALSE(std::filesystem::exists(data.root()));
+}
+
+TEST_F(Catalog, AnswerErrorsEndTheFetch) {
+    svc.set_fault({"GET", "/api/servers"}, Fault::error(401, "Unauthorized").once());
+    EXPECT_TRUE(service::fetch_servers(svc.base_url()).error().is_session_expired());
+    svc.set_fault({"GET", "/api/servers"}, Fault::error(500, "Database down").once());
+    EXPECT_EQ(service::fetch_servers(svc.base_url()).error().message(), "Database down");
+    svc.set_fault({"GET", "/api/servers"}, Fault::json(200, Json{{"servers", 5}}).once());
+    EXPECT_FALSE(service::fetch_servers(svc.base_url()).has_value());
+    EXPECT_EQ(service::fetch_servers("http://example.com").error().message(), "API requires HTTPS, except localhost");
+}
+
+TEST_F(Catalog, AFailingLogoLeavesTheCatalogueIntact) {
+    add_city("alpha", 1);
+    add_city("beta", 1);
+    svc.set_fault({"GET", "/api/servers/alpha/logo"}, Fault::error(404, "Logo not found"));
+    svc.set_logo("beta", images::webp(600, 600));
+    const auto servers = service::fetch_servers(svc.base_url());
+    ASSERT_TRUE(servers.has_value()) << servers.error().message();
+    EXPECT_FALSE((*servers)[0].logo_path.has_value());
+    EXPECT_FALSE((*servers)[1].logo_path.has_value());
+    EXPECT_TRUE((*servers)[0].backgrounds[0].image_path.has_value());
+    EXPECT_TRUE((*servers)[1].backgrounds[0].image_path.has_value());
+}
+
+TEST_F(Catalog, AFailingBackgroundOnlyLosesItsPath) {
+    add_city("alpha", 3);
+    svc.set_fault({"GET", "/api/servers/alpha/backgrounds/bg-1"}, Fault::html(500, "<html></html>"));
+    const auto servers = service::fetch_servers(svc.base_url());
+    ASSERT_TRUE(servers.has_value()) << servers.error().message();
+    const auto& backgrounds = (*servers)[0].backgrounds;
+    EXPECT_TRUE(backgrounds[0].image_path.has_value());
+    EXPECT_FALSE(backgrounds[1].image_path.has_value());
+    EXPECT_TRUE(backgrounds[2].image_path.has_value());
+}
+
+TEST_F(Catalog, FirstMediaErrorInServerOrderWins) {
+    // Server 2 has nine backgrounds, server 5 a background id the cache refuses.
+    for (int i = 0; i < 7; ++i) add_city("c" + std::to_string(i), i == 2 ? 9 : 0, false);
+    auto odd = test_service::make_server("c5", "City c5", svc.address());
+    odd["backgrounds"] = Json::array({Json{{"id", "bad_id"}, {"url", "x"}}});
+    svc.put_server(odd);
+    EXPECT_EQ(service::fetch_servers(svc.base_url()).error().message(), "Maximum 8 backgrounds per server");
+
+    svc.clear_servers();
+    for (int i = 0; i < 7; ++i) add_city("c" + std::to_string(i), i == 5 ? 9 : 0, false);
+    auto early = test_service::make_server("c1", "City c1", svc.address());
+    early["backgrounds"] = Json::array({Json{{"id", "bg"}, {"url", "x"}}, Json{{"id", "bg"}, {"url", "y"}}});
+    svc.put_server(early);
+    EXPECT_EQ(service::fetch_servers(svc.base_url()).error().message(), "Invalid background ID");
+}
+
+TEST_F(Catalog, FetchesMediaInBatchesOfEightServers) {
+    for (int i = 0; i < 20; ++i) add_city("c" + std::to_string(i), 1);
+    svc.set_fault({"GET", "/api/servers/*"}, Fault::slow(100ms));
+    const auto servers = service::fetch_servers(svc.base_url());
+    ASSERT_TRUE(servers.has_value()) << servers.error().message();
+
+    const auto media = svc.requests({"GET", "/api/servers/*"});
+    ASSERT_EQ(media.size(), 40u);
+    // A server's logo comes before its backgrounds, so at most (and here exactly) 8 run at once.
+    EXPECT_EQ(svc.max_concurrent({"GET", "/api/servers/*"}), 8u);
+    const auto batch_of = [](const test_service::RecordedRequest& request) {
+        const auto id = request.path.substr(std::string("/api/servers/c").size());
+        return std::stoi(id.substr(0, id.find('/'))) / 8;
+    };
+    for (const auto& earlier : media) {
+        for (const auto& later : media) {
+            if (batch_of(earlier) < batch_of(later)) {
+                EXPECT_LE(earlier.finished, later.started) << earlier.path << " / " << later.path;
+            }
+        }
+    }
+}
+
+TEST_F(Catalog, LaterBatchesAreNotStartedAfterAnError) {
+    for (int i = 0; i < 20; ++i) add_city("c" + std::to_string(i), i == 3 ? 9 : 0);
+    EXPECT_EQ(service::fetch_servers(svc.base_url()).error().message(), "Maximum 8 backgrounds per server");
+    // Only the first batch's logos were asked for.
+    EXPECT_EQ(svc.request_count({"GET", "/api/servers/*"}), 8u);
+}
+
+TEST_F(Catalog, EveryRevisionGetsItsOwnLogoFile) {
+    add_city("alpha");
+    model::Server server;
+    auto first = service::fetch_servers(svc.base_url());
+    ASSERT_TRUE(first.has_value());
+    server = (*first)[0];
+    server.revision = 8;
+    ASSERT_TRUE(service::cache_logo(svc.base_url(), server).has_value());
+    EXPECT_EQ(server.logo_path, logos() / "alpha-8.webp");
+    EXPECT_TRUE(std::filesystem::exists(logos() / "alpha-0.webp"));
+    EXPECT_TRUE(std::filesystem::exists(logos() / "alpha-8.webp"));
+
+    // Only the presence of logo_url counts; the logo always comes from the service's own path.
+    server.revision = 9;
+    server.logo_url = "https://elsewhere.example/logo.webp";
+    ASSERT_TRUE(service::cache_logo(svc.base_url(), server).has_value());
+    EXPECT_EQ(svc.request_count({"GET", "/api/servers/alpha/logo"}), 3u);
+
+    server.logo_url.reset();
+    ASSERT_TRUE(service::cache_logo(svc.base_url(), server).has_value());
+    EXPECT_FALSE(server.logo_path.has_value());
+}
+
+TEST_F(Catalog, AnotherBaseUsesAnotherCacheFolder) {
+    add_city("alpha", 1);
+    ASSERT_TRUE(service::fetch_servers(svc.base_url()).has_value());
+    const std::string other_base = "http://localhost:" + std::to_string(svc.port());
+    svc.clear_requests();
+    const auto servers = service::fetch_servers(other_base);
+    ASSERT_TRUE(servers.has_value()) << servers.error().message();
+    EXPECT_EQ(svc.requests().size(), 3u);
+    const auto other_key = service::cache_key(*service::validate_api_base(other_base));
+    EXPECT_NE(other_key, key());
+    EXPECT_EQ((*servers)[0].logo_path, data.root() / "logos" / other_key / "alpha-0.webp");
+}
+
+}  // namespace
