@@ -11,23 +11,15 @@
 
 #include <sys/types.h>
 
+#include "test_support.h"
+
 namespace fivem_test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::wait_for_file;
+using test_support::write_file;
 
-private:
-    std::filesystem::path path_;
-};
-
-void write_file(const std::filesystem::path& path, std::string_view bytes);
-std::string read_file(const std::filesystem::path& path);
 std::string read_fixture(std::string_view name);
 
 struct DllShape {
@@ -53,10 +45,6 @@ struct FakeInstall {
     std::filesystem::path app;
     std::filesystem::path record;  // written by FiveM.exe when it runs
 };
-
-// Waits up to `limit` for the file to appear, looking every few milliseconds.
-bool wait_for_file(const std::filesystem::path& path,
-                   std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 // A running program (a copy of a sleeping program) at `image`; killed and collected when dropped.
 class RunningProgram {

@@ -1,0 +1,38 @@
+// What every suite that touches the file system shares: a private temporary folder that cleans up
+// after itself, and whole-file reads and writes with exact bytes.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace test_support {
+
+// A fresh folder below the system's temporary folder, removed with everything in it (read-only
+// entries included). Its path is canonical, so tests can compare it with resolved paths.
+class TempDir {
+public:
+    explicit TempDir(std::string_view prefix = "orlo-test");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes `bytes` to `path` exactly, creating missing parent folders; throws when it cannot.
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+// The file's bytes; throws when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+// The file's bytes, or none when it cannot be read.
+std::optional<std::string> read_file_if_exists(const std::filesystem::path& path);
+
+// Waits up to `limit` for `path` to appear, looking every few milliseconds.
+bool wait_for_file(const std::filesystem::path& path,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+}  // namespace test_support
