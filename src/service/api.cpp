@@ -57,6 +57,13 @@ core::Result<model::Server> read_upload_response(const HttpOutcome& outcome) {
     return model::Server::from_json_bytes(*body);
 }
 
+std::string api_url(const Url& base, std::string_view path) {
+    std::string url = base.text();
+    if (url.ends_with('/')) url.pop_back();
+    url += path;
+    return url;
+}
+
 core::Result<HttpHeader> bearer_header(std::string_view token) {
     if (has_control(token)) return core::fail("Invalid session token");
     return HttpHeader{"Authorization", "Bearer " + std::string(token)};
@@ -64,14 +71,15 @@ core::Result<HttpHeader> bearer_header(std::string_view token) {
 
 core::Result<core::json::Value> api_request(std::string_view base, std::string_view token, std::string_view method,
                                             std::string_view path, const core::json::Value& body) {
-    if (auto parsed = validate_api_base(base); !parsed) return std::unexpected(parsed.error());
+    const auto parsed = validate_api_base(base);
+    if (!parsed) return std::unexpected(parsed.error());
     if (path.size() < 5 || !path.starts_with("/api/")) return core::fail("Invalid API path");
     auto authorization = bearer_header(token);
     if (!authorization) return std::unexpected(authorization.error());
 
     HttpRequest request;
     request.method = std::string(method);
-    request.url = std::string(base) + std::string(path);
+    request.url = api_url(*parsed, path);
     request.headers.push_back(std::move(*authorization));
     request.timeout = api_timeout;
     request.body_limit = [](int status) { return status == 204 ? 0 : api_body_limit(status); };

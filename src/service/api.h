@@ -11,6 +11,7 @@
 #include "core/json.h"
 #include "model/records.h"
 #include "service/http.h"
+#include "service/url.h"
 
 namespace service {
 
@@ -41,6 +42,12 @@ core::Result<std::string_view> api_success_body(const HttpResponse& response);
 // The "Authorization" header for a token. A token holding a control character could
 // add request headers of its own, so it is refused before anything is sent.
 core::Result<HttpHeader> bearer_header(std::string_view token);
+
+// The URL of `path` on a base that passed `validate_api_base`: the parsed base's text without its
+// final "/", then the path as given. Built from the parsed form, not from the text as written, so the
+// HTTP library connects to the very host the base rule checked: it resolves "127.0.0.1." (which the
+// URL rule reads as the address 127.0.0.1) through DNS, for one.
+std::string api_url(const Url& base, std::string_view path);
 
 // One authorised JSON request: base rule, a path beginning with "/api/", "Bearer" token; GET and
 // DELETE send no body, every other method the body as compact JSON. 204 gives null.

@@ -23,9 +23,9 @@ core::Status create_folder(const std::filesystem::path& folder) {
     return {};
 }
 
-core::Result<std::vector<model::Server>> read_catalog(std::string_view base) {
+core::Result<std::vector<model::Server>> read_catalog(const Url& base) {
     HttpRequest request;
-    request.url = std::string(base) + "/api/servers";
+    request.url = api_url(base, "/api/servers");
     request.timeout = api_timeout;
     request.body_limit = api_body_limit;
     const HttpOutcome outcome = http_send(request);
@@ -50,8 +50,9 @@ bool is_background_id(std::string_view id) {
 }
 
 core::Result<std::vector<model::Server>> fetch_servers(std::string_view base) {
-    if (auto parsed = validate_api_base(base); !parsed) return std::unexpected(parsed.error());
-    auto servers = read_catalog(base);
+    const auto parsed = validate_api_base(base);
+    if (!parsed) return std::unexpected(parsed.error());
+    auto servers = read_catalog(*parsed);
     if (!servers) return std::unexpected(servers.error());
     if (servers->size() > max_catalog_servers) return core::fail("Too many servers");
     std::set<std::string_view> ids;

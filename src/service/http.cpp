@@ -145,6 +145,13 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     transfer.response.body.append(chunk);
+    // Every reader asks for one byte past its cap, so once the limit is kept nothing more is wanted.
+    // Waiting for the end of the body would let a sender that holds the connection open turn a
+    // too-large answer into a time-out.
+    if (transfer.response.body.size() == transfer.limit) {
+        transfer.stopped = true;
+        return 0;
+    }
     return length;
 }
 

@@ -28,9 +28,9 @@ HttpRequest json_post(std::string url, std::string body) {
     return request;
 }
 
-core::Result<model::Start> start_sign_in(std::string_view base) {
+core::Result<model::Start> start_sign_in(const Url& base) {
     const HttpOutcome outcome =
-        http_send(json_post(std::string(base) + "/auth/desktop?lang=" + std::string(i18n::current_code()), "{}"));
+        http_send(json_post(api_url(base, "/auth/desktop?lang=" + std::string(i18n::current_code())), "{}"));
     if (!outcome) return std::unexpected(outcome.error());
     if (outcome->status >= 400) return std::unexpected(api_status_error(*outcome));
     const auto body = api_success_body(*outcome);
@@ -53,7 +53,7 @@ core::Result<model::Session> discord_sign_in(std::string_view base, SignInTiming
     const auto parsed_base = validate_api_base(base);
     if (!parsed_base) return std::unexpected(parsed_base.error());
 
-    const auto start = start_sign_in(base);
+    const auto start = start_sign_in(*parsed_base);
     if (!start) return std::unexpected(start.error());
 
     const auto login = parse_url(start->url);
@@ -66,7 +66,7 @@ core::Result<model::Session> discord_sign_in(std::string_view base, SignInTiming
     poll_body["secret"] = start->secret;
     const auto poll_text = core::json::to_text(poll_body);
     if (!poll_text) return std::unexpected(poll_text.error());
-    const std::string poll_url = std::string(base) + "/auth/desktop/poll";
+    const std::string poll_url = api_url(*parsed_base, "/auth/desktop/poll");
 
     const auto deadline = std::chrono::steady_clock::now() + timing.deadline;
     while (true) {
@@ -80,11 +80,12 @@ core::Result<model::Session> discord_sign_in(std::string_view base, SignInTiming
 }
 
 core::Status fetch_me(std::string_view base, std::string_view token) {
-    if (auto parsed = validate_api_base(base); !parsed) return std::unexpected(parsed.error());
+    const auto parsed = validate_api_base(base);
+    if (!parsed) return std::unexpected(parsed.error());
     auto authorization = bearer_header(token);
     if (!authorization) return std::unexpected(authorization.error());
     HttpRequest request;
-    request.url = std::string(base) + "/api/me";
+    request.url = api_url(*parsed, "/api/me");
     request.headers.push_back(std::move(*authorization));
     request.timeout = api_timeout;
     request.body_limit = api_body_limit;
@@ -94,12 +95,13 @@ core::Status fetch_me(std::string_view base, std::string_view token) {
 }
 
 core::Status sign_out_request(std::string_view base, std::string_view token) {
-    if (auto parsed = validate_api_base(base); !parsed) return std::unexpected(parsed.error());
+    const auto parsed = validate_api_base(base);
+    if (!parsed) return std::unexpected(parsed.error());
     auto authorization = bearer_header(token);
     if (!authorization) return std::unexpected(authorization.error());
     HttpRequest request;
     request.method = "POST";
-    request.url = std::string(base) + "/auth/logout";
+    request.url = api_url(*parsed, "/auth/logout");
     request.headers.push_back(std::move(*authorization));
     request.timeout = api_timeout;
     const auto outcome = http_require_success(http_send(request));

@@ -52,7 +52,8 @@ bool same_origin(const Url& a, const Url& b);
 core::Result<Url> join_path(const Url& base, std::string_view path);
 
 // `text` as one path segment: every byte but A-Z, a-z, 0-9, "-" and "_" percent-encoded, so an id
-// can never add a "/", a "?" or a dot segment to the path it is put in.
+// can never add a "/" or a "?" to the path it is put in. "", "." and ".." stay what they are to a URL
+// normaliser (an empty or dot segment: "%2E%2E" is ".."), so callers refuse those ids.
 std::string encode_path_segment(std::string_view text);
 
 // The rule for an API base: it parses; it is https, or http with the host "localhost" or "127.0.0.1";

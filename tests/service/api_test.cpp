@@ -3,8 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <stdlib.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "service/catalog.h"
+#include "service/session.h"
+#include "service/uploads.h"
 #include "test-service/test_service.h"
 
 namespace {
@@ -77,6 +85,51 @@ TEST_F(ApiRequest, AppendsThePathExactlyAsGiven) {
     EXPECT_EQ(requests[0].target, "/api/servers/a%2Fb/../x?y=1");
 }
 
+// A base the rule reads as 127.0.0.1 must be asked there: written with a final dot, the HTTP library
+// would look the name "127.0.0.1." up in DNS, which may answer with any host, and the token would go
+// there in the clear.
+TEST_F(ApiRequest, EveryRequestGoesToTheHostTheBaseRuleChecked) {
+    const std::string port = std::to_string(svc.port());
+    const std::string dotted = "http://127.0.0.1.:" + port;
+    const std::string bases[] = {dotted, "http://0x7f.1:" + port, "http://%31%32%37.0.0.1:" + port,
+                                 "HTTP://127.0.0.1:" + port + "/"};
+    for (const auto& base : bases) {
+        SCOPED_TRACE(base);
+        svc.clear_requests();
+        const auto answer = service::api_request(base, token, "GET", "/api/me", nullptr);
+        ASSERT_TRUE(answer.has_value()) << answer.error().message();
+        const auto requests = svc.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].target, "/api/me");
+    }
+
+    service_test::TempDir data;
+    setenv("LOCALAPPDATA", data.path().c_str(), 1);
+    svc.put_server(test_service::make_server("alpha", "Alpha City", svc.address()));
+    svc.set_owner("alpha", "100000000000000001");
+    svc.clear_requests();
+    EXPECT_TRUE(service::fetch_me(dotted, token).has_value());
+    EXPECT_TRUE(service::fetch_servers(dotted).has_value());
+    const auto image = data.path() / "image.webp";
+    std::ofstream(image, std::ios::binary) << test_service::images::webp(16, 16);
+    (void)service::upload_logo(dotted, token, "alpha", image);
+    (void)service::upload_backgrounds(dotted, token, "alpha", std::vector{image});
+    (void)service::delete_background(dotted, token, "alpha", "bg-missing");
+    EXPECT_TRUE(service::sign_out_request(dotted, token).has_value());
+    unsetenv("LOCALAPPDATA");
+    const auto requests = svc.requests();
+    std::vector<std::string> targets;
+    for (const auto& request : requests) targets.push_back(request.method + " " + request.target);
+    const std::vector<std::string> expected = {"GET /api/me", "GET /api/servers", "PUT /api/servers/alpha/logo",
+                                               "POST /api/servers/alpha/backgrounds",
+                                               "DELETE /api/servers/alpha/backgrounds/bg-missing",
+                                               "POST /auth/logout"};
+    // The uploads' answers carry backgrounds and a logo, which the cache then fetches: only the
+    // requests above are of interest.
+    std::erase_if(targets, [](const std::string& target) { return target.starts_with("GET /api/servers/"); });
+    EXPECT_EQ(targets, expected);
+}
+
 TEST_F(ApiRequest, RefusesATokenWithControlCharacters) {
     for (const std::string& bad : {std::string("abc\r\nX-Admin: 1"), std::string("abc\n"), std::string("a\tb"),
                                   std::string("a\x7f"), std::string("a\0b", 3)}) {
@@ -114,23 +167,28 @@ TEST(ReadApiResponse, NoContentReadDirectlyIsAnEmptyDocument) {
 
 TEST(ReadApiResponse, SuccessBodiesAreCappedAtTwoMebibytes) {
     TestService svc;
+    enum class Framing { length, gzip, chunked };
     const struct {
         const char* name;
         std::size_t size;
-        bool gzip;
+        Framing framing;
         bool parses;
     } cases[] = {
-        {"exactly 2 MiB", service::max_api_body, false, true},
-        {"one byte more", service::max_api_body + 1, false, false},
-        {"much more", service::max_api_body * 3, false, false},
-        {"exactly 2 MiB gzipped", service::max_api_body, true, true},
-        {"one byte more once decoded", service::max_api_body + 1, true, false},
+        {"exactly 2 MiB", service::max_api_body, Framing::length, true},
+        {"one byte more", service::max_api_body + 1, Framing::length, false},
+        {"much more", service::max_api_body * 3, Framing::length, false},
+        {"exactly 2 MiB gzipped", service::max_api_body, Framing::gzip, true},
+        {"one byte more once decoded", service::max_api_body + 1, Framing::gzip, false},
+        {"exactly 2 MiB chunked", service::max_api_body, Framing::chunked, true},
+        {"one byte more chunked", service::max_api_body + 1, Framing::chunked, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         svc.clear_faults();
         auto fault = Fault::answer(200, json_of_size(c.size));
-        svc.set_fault({"GET", "/api/big"}, c.gzip ? fault.gzipped() : fault);
+        if (c.framing == Framing::gzip) fault = fault.gzipped();
+        if (c.framing == Framing::chunked) fault = fault.chunked();
+        svc.set_fault({"GET", "/api/big"}, fault);
         const auto answer = service::read_api_response(get(svc, "/api/big"));
         if (c.parses) {
             ASSERT_TRUE(answer.has_value()) << answer.error().message();

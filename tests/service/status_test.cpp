@@ -152,6 +152,21 @@ TEST(StatusProbe, ReadsTheDocumentWithinItsCap) {
     }
 }
 
+// A FiveM server is outside the launcher: one that sends a byte past the cap and then holds the
+// connection open must still give the size error, not the time-out.
+TEST(StatusProbe, StopsReadingOnceTheCapIsPassed) {
+    TestService svc;
+    std::string body = R"({"clients":1,"sv_maxclients":2,"pad":")";
+    body += std::string(service::max_status_body + 1 - body.size() - 2, 'p') + "\"}";
+    ASSERT_EQ(body.size(), service::max_status_body + 1);
+    svc.set_fault({"GET", "/dynamic.json"}, test_service::Fault::answer(200, body).without_content_length());
+    const auto started = std::chrono::steady_clock::now();
+    const auto messages = probe(svc.address(), 0, 2s);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(unavailable_text(messages[0].second), "Status response too large");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+}
+
 TEST(StatusProbe, AsksPlainHttpForDynamicJsonWithoutHeadersOfItsOwn) {
     TestService svc;
     const auto messages = probe(svc.address());

@@ -102,6 +102,24 @@ TEST_F(Uploads, IdsArePercentEncodedAsOnePathSegment) {
     EXPECT_EQ(requests[2].target, "/api/servers/%2E%2E%2Fme/backgrounds/bg-1");
 }
 
+// No encoding keeps these to one segment: "%2E%2E" is ".." to any URL normaliser, and an empty
+// segment is merged away, so the token would reach another API path.
+TEST_F(Uploads, EmptyAndDotIdsAreRefusedWithoutSending) {
+    for (const char* id : {"", ".", ".."}) {
+        SCOPED_TRACE(id);
+        const auto logo = service::upload_logo(svc.base_url(), token, id, file("logo.webp", images::webp(8, 8)));
+        ASSERT_FALSE(logo.has_value());
+        EXPECT_EQ(logo.error().message(), "Invalid server id");
+        const auto backgrounds = service::upload_backgrounds(svc.base_url(), token, id, webps(2));
+        ASSERT_FALSE(backgrounds.has_value());
+        EXPECT_EQ(backgrounds.error().message(), "Invalid server id");
+        const auto removed = service::delete_background(svc.base_url(), token, id, "bg-1");
+        ASSERT_FALSE(removed.has_value());
+        EXPECT_EQ(removed.error().message(), "Invalid server id");
+    }
+    EXPECT_EQ(svc.requests().size(), 0u);
+}
+
 TEST_F(Uploads, BackgroundCountMustBeOneToEight) {
     for (int count : {0, 9}) {
         SCOPED_TRACE(count);
