@@ -1,0 +1,25 @@
+// The UI framework, all of it: include this from views and entities.
+//
+// - app.h: App, Entity<T>/WeakEntity<T> (counted/weak handles), Context<T> (notify, emit, observe,
+//   subscribe, defer, timer loops), Task, Subscription, FocusHandle, WindowHandle, the file prompt.
+// - element.h: div(), text(), img(), svg(), custom(), deferred(), ElementId, listeners and looks.
+// - style.h: lengths (px, rem, relative, full), Style, the fluent style methods, StyleRefinement.
+// - color.h: Hsla, rgb(0xRRGGBB), rgba(0xRRGGBBAA), linear_gradient.
+// - window.h: Window (focus, rem size, text style, minimise, drag) and the phase contexts of custom
+//   elements (RequestLayoutContext, PrepaintContext, PaintContext).
+// - input.h: events, Keystroke, actions and KeyBinding, InputHandler (the IME operations).
+// - text.h: TextRun, ShapedLine, TextSystem.
+// - assets.h: AssetSource. qt_platform.h: the platform to run on. testing.h: test support.
+#pragma once
+
+#include "gui/app.h"
+#include "gui/assets.h"
+#include "gui/color.h"
+#include "gui/element.h"
+#include "gui/geometry.h"
+#include "gui/input.h"
+#include "gui/layout.h"
+#include "gui/scene.h"
+#include "gui/style.h"
+#include "gui/text.h"
+#include "gui/window.h"

@@ -1,0 +1,381 @@
+// Draws a scene with QPainter: quads with per-side borders and per-corner radii, CSS linear
+// gradients, shadows, shaped lines with their decorations, images, tinted SVGs, clips and group
+// opacity.
+#include <QLinearGradient>
+#include <QPainterPath>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <vector>
+
+#include "core/unicode.h"
+#include "gui/qt/qt_backend.h"
+#include "gui/qt/qt_text_system.h"
+
+namespace gui::qt {
+
+QColor to_qcolor(Hsla color) {
+    Rgba c = color.to_rgba();
+    return QColor::fromRgbF(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f),
+                            std::clamp(c.a, 0.0f, 1.0f));
+}
+
+namespace {
+
+QRectF to_rect(Bounds b) { return {b.origin.x, b.origin.y, b.size.width, b.size.height}; }
+
+QPainterPath rounded_path(Bounds b, Corners<float> r) {
+    QPainterPath path;
+    QRectF rect = to_rect(b);
+    if (r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0) {
+        path.addRect(rect);
+        return path;
+    }
+    float x = b.left(), y = b.top(), w = b.size.width, h = b.size.height;
+    path.moveTo(x + r.top_left, y);
+    path.lineTo(x + w - r.top_right, y);
+    if (r.top_right > 0) path.arcTo(x + w - 2 * r.top_right, y, 2 * r.top_right, 2 * r.top_right, 90, -90);
+    path.lineTo(x + w, y + h - r.bottom_right);
+    if (r.bottom_right > 0)
+        path.arcTo(x + w - 2 * r.bottom_right, y + h - 2 * r.bottom_right, 2 * r.bottom_right, 2 * r.bottom_right, 0, -90);
+    path.lineTo(x + r.bottom_left, y + h);
+    if (r.bottom_left > 0) path.arcTo(x, y + h - 2 * r.bottom_left, 2 * r.bottom_left, 2 * r.bottom_left, 270, -90);
+    path.lineTo(x, y + r.top_left);
+    if (r.top_left > 0) path.arcTo(x, y, 2 * r.top_left, 2 * r.top_left, 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+QBrush brush_for(const Fill& fill, Bounds b) {
+    if (const auto* c = std::get_if<Hsla>(&fill)) return QBrush(to_qcolor(*c));
+    const auto& g = std::get<LinearGradient>(fill);
+    // CSS: 0deg points up, angles turn clockwise; the gradient line passes through the centre and is
+    // long enough that the corners reach the 0% and 100% stops.
+    double a = g.angle_degrees * std::numbers::pi / 180.0;
+    double dx = std::sin(a), dy = -std::cos(a);
+    double len = std::abs(b.size.width * dx) + std::abs(b.size.height * dy);
+    QPointF c(b.left() + b.size.width / 2.0, b.top() + b.size.height / 2.0);
+    QLinearGradient lg(c - QPointF(dx, dy) * (len / 2), c + QPointF(dx, dy) * (len / 2));
+    for (const auto& stop : g.stops) lg.setColorAt(std::clamp(double(stop.percentage), 0.0, 1.0), to_qcolor(stop.color));
+    return QBrush(lg);
+}
+
+bool square(const Corners<float>& r) {
+    return r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0;
+}
+
+void paint_quad(QPainter& p, const QuadPrimitive& q) {
+    const auto& w = q.border_widths;
+    if (square(q.corner_radii)) {
+        // Rectangles need no paths: plain fills are much cheaper.
+        QRectF r = to_rect(q.bounds);
+        if (q.background) p.fillRect(r, brush_for(*q.background, q.bounds));
+        if (q.border_color.a > 0) {
+            QColor c = to_qcolor(q.border_color);
+            if (w.top > 0) p.fillRect(QRectF(r.left(), r.top(), r.width(), w.top), c);
+            if (w.bottom > 0) p.fillRect(QRectF(r.left(), r.bottom() - w.bottom, r.width(), w.bottom), c);
+            float inner_h = float(r.height()) - w.top - w.bottom;
+            if (w.left > 0 && inner_h > 0) p.fillRect(QRectF(r.left(), r.top() + w.top, w.left, inner_h), c);
+            if (w.right > 0 && inner_h > 0) p.fillRect(QRectF(r.right() - w.right, r.top() + w.top, w.right, inner_h), c);
+        }
+        return;
+    }
+    const auto& r = q.corner_radii;
+    bool uniform_radii = r.top_left == r.top_right && r.top_left == r.bottom_right && r.top_left == r.bottom_left;
+    bool uniform_border = w.top == w.right && w.top == w.bottom && w.top == w.left;
+    if (uniform_radii && uniform_border) {
+        // Qt's rounded rectangles and thin strokes are far cheaper than general paths.
+        QRectF rect = to_rect(q.bounds);
+        p.save();
+        if (q.background) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(brush_for(*q.background, q.bounds));
+            p.drawRoundedRect(rect, r.top_left, r.top_left);
+        }
+        if (w.top > 0 && q.border_color.a > 0) {
+            float half = w.top / 2;
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(to_qcolor(q.border_color), w.top));
+            float inner = std::max(0.0f, r.top_left - half);
+            p.drawRoundedRect(rect.adjusted(half, half, -half, -half), inner, inner);
+        }
+        p.restore();
+        return;
+    }
+    QPainterPath outer = rounded_path(q.bounds, q.corner_radii);
+    p.setPen(Qt::NoPen);
+    if (q.background) p.fillPath(outer, brush_for(*q.background, q.bounds));
+    if ((w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) && q.border_color.a > 0) {
+        Bounds inner{{q.bounds.left() + w.left, q.bounds.top() + w.top},
+                     {std::max(0.0f, q.bounds.size.width - w.left - w.right),
+                      std::max(0.0f, q.bounds.size.height - w.top - w.bottom)}};
+        Corners<float> r = q.corner_radii;
+        Corners<float> ir{std::max(0.0f, r.top_left - std::max(w.top, w.left)),
+                          std::max(0.0f, r.top_right - std::max(w.top, w.right)),
+                          std::max(0.0f, r.bottom_right - std::max(w.bottom, w.right)),
+                          std::max(0.0f, r.bottom_left - std::max(w.bottom, w.left))};
+        QPainterPath ring = outer;
+        ring.addPath(rounded_path(inner, ir));
+        ring.setFillRule(Qt::OddEvenFill);
+        p.fillPath(ring, QBrush(to_qcolor(q.border_color)));
+    }
+}
+
+void paint_shadow(QPainter& p, const ShadowPrimitive& s) {
+    const BoxShadow& sh = s.shadow;
+    Bounds b = s.bounds.offset(sh.offset);
+    float blur = std::max(0.0f, sh.blur_radius);
+    int steps = std::max(1, int(std::ceil(blur / 2)));
+    QColor color = to_qcolor(sh.color);
+    float alpha = float(color.alphaF()) / float(steps);
+    p.setPen(Qt::NoPen);
+    // A blur drawn as rings of falling alpha around the spread shape: cheap and close enough.
+    for (int i = 0; i < steps; ++i) {
+        float grow = sh.spread_radius - blur / 2 + blur * (float(i) + 0.5f) / float(steps);
+        Bounds g{{b.left() - grow, b.top() - grow}, {b.size.width + 2 * grow, b.size.height + 2 * grow}};
+        if (g.empty()) continue;
+        Corners<float> r{std::max(0.0f, s.corner_radii.top_left + grow), std::max(0.0f, s.corner_radii.top_right + grow),
+                         std::max(0.0f, s.corner_radii.bottom_right + grow),
+                         std::max(0.0f, s.corner_radii.bottom_left + grow)};
+        QColor c = color;
+        c.setAlphaF(std::clamp(alpha, 0.0f, 1.0f));
+        p.fillPath(rounded_path(g, r), c);
+    }
+}
+
+void paint_text(QPainter& p, const TextPrimitive& t) {
+    const ShapedLine& line = t.line;
+    if (!line.layout) return;
+    const LineLayout& l = *line.layout;
+    float top = t.origin.y + (t.line_height - (l.ascent + l.descent)) / 2;
+    float baseline = top + l.ascent;
+    std::size_t at = 0;
+    for (const auto& run : line.runs) {
+        std::size_t end = std::min(line.len(), at + run.len);
+        float x0 = t.origin.x + l.x_for_index(at), x1 = t.origin.x + l.x_for_index(end);
+        if (run.background_color)
+            p.fillRect(QRectF(x0, t.origin.y, x1 - x0, t.line_height), to_qcolor(*run.background_color));
+        at = end;
+    }
+    const auto* native = static_cast<const NativeLine*>(l.native.get());
+    if (native) {
+        bool one_colour = true;
+        for (const auto& run : line.runs)
+            if (!(run.color == line.runs.front().color)) one_colour = false;
+        if (one_colour || line.runs.empty()) {
+            p.setPen(line.runs.empty() ? QColor(Qt::black) : to_qcolor(line.runs.front().color));
+            for (const auto& g : native->glyph_runs) p.drawGlyphRun(QPointF(t.origin.x, top), g);
+        } else {
+            at = 0;
+            for (const auto& run : line.runs) {
+                std::size_t end = std::min(line.len(), at + run.len);
+                int from = int(core::utf16_offset_from_utf8(line.text, at)),
+                    to = int(core::utf16_offset_from_utf8(line.text, end));
+                p.setPen(to_qcolor(run.color));
+                for (const auto& g : native->layout.glyphRuns(from, to - from)) p.drawGlyphRun(QPointF(t.origin.x, top), g);
+                at = end;
+            }
+        }
+    }
+    at = 0;
+    for (const auto& run : line.runs) {
+        std::size_t end = std::min(line.len(), at + run.len);
+        float x0 = t.origin.x + l.x_for_index(at), x1 = t.origin.x + l.x_for_index(end);
+        if (run.underline && x1 > x0) {
+            const auto& u = *run.underline;
+            // On a whole pixel, so that a thin underline stays crisp.
+            float y = std::round(baseline + std::max(1.0f, l.descent / 3));
+            if (u.wavy) {
+                QPainterPath wave;
+                float amplitude = std::max(1.0f, u.thickness), period = 4 * amplitude;
+                wave.moveTo(x0, y);
+                for (float x = x0; x < x1; x += period / 4)
+                    wave.lineTo(std::min(x + period / 4, x1), y + ((int((x - x0) / (period / 4)) % 2) ? amplitude : -amplitude));
+                p.setPen(QPen(to_qcolor(u.color), u.thickness));
+                p.setBrush(Qt::NoBrush);
+                p.drawPath(wave);
+            } else {
+                p.fillRect(QRectF(x0, y, x1 - x0, u.thickness), to_qcolor(u.color));
+            }
+        }
+        if (run.strikethrough && x1 > x0) {
+            const auto& s = *run.strikethrough;
+            p.fillRect(QRectF(x0, baseline - l.ascent * 0.3f, x1 - x0, s.thickness), to_qcolor(s.color));
+        }
+        at = end;
+    }
+}
+
+QSize device_size(Bounds b, float scale) {
+    return {std::max(1, int(std::lround(b.size.width * scale))), std::max(1, int(std::lround(b.size.height * scale)))};
+}
+
+// Larger rounded quads are painted directly rather than kept as images.
+constexpr float max_cached_quad_area = 1.5e6f;
+
+void append_color(std::string& key, Hsla c) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f,%.4f,%.4f,%.4f;", c.h, c.s, c.l, c.a);
+    key += buf;
+}
+
+std::string quad_key(const QuadPrimitive& q, QSize size) {
+    std::string key;
+    char buf[160];
+    const auto& r = q.corner_radii;
+    const auto& w = q.border_widths;
+    std::snprintf(buf, sizeof buf, "%dx%d|%.2f,%.2f,%.2f,%.2f|%.2f,%.2f,%.2f,%.2f|", size.width(), size.height(), r.top_left,
+                  r.top_right, r.bottom_right, r.bottom_left, w.top, w.right, w.bottom, w.left);
+    key += buf;
+    append_color(key, q.border_color);
+    if (q.background) {
+        if (const auto* c = std::get_if<Hsla>(&*q.background)) {
+            append_color(key, *c);
+        } else {
+            const auto& g = std::get<LinearGradient>(*q.background);
+            std::snprintf(buf, sizeof buf, "g%.3f:", g.angle_degrees);
+            key += buf;
+            for (const auto& stop : g.stops) {
+                std::snprintf(buf, sizeof buf, "%.4f@", stop.percentage);
+                key += buf;
+                append_color(key, stop.color);
+            }
+        }
+    }
+    return key;
+}
+
+}  // namespace
+
+void Renderer::paint_cached_quad(QPainter& p, const QuadPrimitive& q, float scale) {
+    // Rounded shapes are costly to rasterise; most repeat from frame to frame, so each is drawn once
+    // into an image and blitted at a whole device pixel afterwards.
+    if (square(q.corner_radii) || q.bounds.empty() || q.bounds.size.width * q.bounds.size.height * scale * scale > max_cached_quad_area) {
+        paint_quad(p, q);
+        return;
+    }
+    QSize size = device_size(q.bounds, scale);
+    std::string key = quad_key(q, size);
+    auto it = quads_.find(key);
+    if (it == quads_.end()) {
+        if (auto old = quads_previous_.find(key); old != quads_previous_.end()) {
+            it = quads_.emplace(key, std::move(old->second)).first;
+            quads_previous_.erase(old);
+        } else {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.scale(double(size.width()) / q.bounds.size.width, double(size.height()) / q.bounds.size.height);
+            QuadPrimitive at_origin = q;
+            at_origin.bounds.origin = {0, 0};
+            paint_quad(painter, at_origin);
+            painter.end();
+            it = quads_.emplace(key, std::move(image)).first;
+        }
+    }
+    QRectF target(std::round(q.bounds.left() * scale) / scale, std::round(q.bounds.top() * scale) / scale,
+                  size.width() / scale, size.height() / scale);
+    p.drawImage(target, it->second);
+}
+
+void Renderer::render(const Scene& scene, QPainter& base, const AssetSource* assets, float scale) {
+    struct Layer {
+        QImage image;
+        std::unique_ptr<QPainter> painter;
+        Bounds bounds;
+        float opacity;
+    };
+    std::vector<Layer> layers;
+    auto current = [&]() -> QPainter& { return layers.empty() ? base : *layers.back().painter; };
+    base.setRenderHint(QPainter::Antialiasing, true);
+    base.setRenderHint(QPainter::SmoothPixmapTransform, true);
+
+    for (const Primitive& prim : scene.primitives) {
+        QPainter& p = current();
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, QuadPrimitive>) {
+                    paint_cached_quad(p, v, scale);
+                } else if constexpr (std::is_same_v<T, ShadowPrimitive>) {
+                    paint_shadow(p, v);
+                } else if constexpr (std::is_same_v<T, TextPrimitive>) {
+                    paint_text(p, v);
+                } else if constexpr (std::is_same_v<T, ImagePrimitive>) {
+                    if (!images_.ready(v.path)) return;  // still decoding: drawn when it arrives
+                    const QImage& original = images_.original(v.path);
+                    if (original.isNull() || v.bounds.empty()) return;
+                    ImagePlacement place = place_image({float(original.width()), float(original.height())},
+                                                       v.bounds, v.fit);
+                    const QImage& img = images_.scaled(v.path, device_size(place.destination, scale), v.fit);
+                    p.save();
+                    if (v.corner_radii.top_left > 0 || v.corner_radii.top_right > 0 ||
+                        v.corner_radii.bottom_left > 0 || v.corner_radii.bottom_right > 0)
+                        p.setClipPath(rounded_path(v.bounds, v.corner_radii), Qt::IntersectClip);
+                    p.drawImage(to_rect(place.destination), img);
+                    p.restore();
+                } else if constexpr (std::is_same_v<T, SvgPrimitive>) {
+                    if (v.bounds.empty()) return;
+                    const QImage& img = svgs_.render(assets, v.asset, device_size(v.bounds, scale), v.color);
+                    if (!img.isNull()) p.drawImage(to_rect(v.bounds), img);
+                } else if constexpr (std::is_same_v<T, PushClip>) {
+                    p.save();
+                    const auto& r = v.corner_radii;
+                    if (r.top_left > 0 || r.top_right > 0 || r.bottom_right > 0 || r.bottom_left > 0)
+                        p.setClipPath(rounded_path(v.bounds, r), Qt::IntersectClip);
+                    else
+                        p.setClipRect(to_rect(v.bounds), Qt::IntersectClip);
+                } else if constexpr (std::is_same_v<T, PopClip>) {
+                    p.restore();
+                } else if constexpr (std::is_same_v<T, PushOpacity>) {
+                    Layer layer;
+                    layer.bounds = v.bounds;
+                    layer.opacity = v.opacity;
+                    layer.image = QImage(device_size(v.bounds, scale), QImage::Format_ARGB32_Premultiplied);
+                    layer.image.fill(Qt::transparent);
+                    layer.painter = std::make_unique<QPainter>(&layer.image);
+                    layer.painter->setRenderHint(QPainter::Antialiasing, true);
+                    layer.painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
+                    layer.painter->scale(scale, scale);
+                    layer.painter->translate(-v.bounds.left(), -v.bounds.top());
+                    layers.push_back(std::move(layer));
+                } else if constexpr (std::is_same_v<T, PopOpacity>) {
+                    if (layers.empty()) return;
+                    Layer layer = std::move(layers.back());
+                    layers.pop_back();
+                    layer.painter->end();
+                    QPainter& under = current();
+                    under.save();
+                    under.setOpacity(under.opacity() * layer.opacity);
+                    under.drawImage(to_rect(layer.bounds), layer.image);
+                    under.restore();
+                }
+            },
+            prim);
+    }
+    while (!layers.empty()) {  // an unbalanced scene still shows its content
+        Layer layer = std::move(layers.back());
+        layers.pop_back();
+        layer.painter->end();
+        current().drawImage(to_rect(layer.bounds), layer.image);
+    }
+    images_.finish_frame();
+    quads_previous_ = std::move(quads_);
+    quads_.clear();
+}
+
+QImage render_scene(const Scene& scene, const AssetSource* assets, float scale) {
+    QImage image(device_size({{0, 0}, scene.size}, scale), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.scale(scale, scale);
+        Renderer renderer;
+        renderer.render(scene, painter, assets, scale);
+    }
+    return image;
+}
+
+}  // namespace gui::qt

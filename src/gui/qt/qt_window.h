@@ -1,0 +1,61 @@
+// The Qt platform window.
+#pragma once
+
+#include <QWindow>
+
+#include <memory>
+
+#include "gui/platform.h"
+#include "gui/qt/qt_backend.h"
+
+class QBackingStore;
+class QInputMethodEvent;
+class QInputMethodQueryEvent;
+
+namespace gui::qt {
+
+class QtWindow final : public QWindow, public PlatformWindow {
+public:
+    QtWindow(const WindowOptions& options, PlatformWindowEvents& events, const AssetSource* assets);
+    ~QtWindow() override;
+
+    Size content_size() const override;
+    float scale_factor() const override;
+    void request_frame() override;
+    void present(const Scene& scene) override;
+    void set_cursor(CursorStyle cursor) override;
+    void minimize() override;
+    void activate() override;
+    void hide() override { QWindow::hide(); }
+    bool start_system_move() override;
+    bool start_system_resize(ResizeEdge edge) override;
+    bool is_maximized() const override;
+    void invalidate_input_method() override;
+    void show_character_palette() override;
+    std::uintptr_t native_handle() const override { return std::uintptr_t(winId()); }
+    // Frames painted into the backing store and flushed so far.
+    int painted_frames() const { return painted_frames_; }
+
+protected:
+    bool event(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+
+private:
+    void answer_query(QInputMethodQueryEvent* e);
+    void input_method_event(QInputMethodEvent* e);
+
+    PlatformWindowEvents& events_;
+    const AssetSource* assets_;
+    std::unique_ptr<QBackingStore> backing_store_;
+    Renderer renderer_;
+    bool closing_ = false;
+    int painted_frames_ = 0;
+};
+
+}  // namespace gui::qt

@@ -1,0 +1,108 @@
+// The headless platform for tests: a manual clock with timers, windows that record what was asked of
+// them, an in-memory clipboard, scripted file prompts and deterministic text measurement.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/platform.h"
+#include "gui/scene.h"
+#include "gui/text.h"
+
+namespace gui {
+
+// Every character is half the font size wide; ascent 0.8 and descent 0.2 of the font size. Glyph ids
+// are the characters' scalar values.
+class TestTextSystem final : public PlatformTextSystem {
+public:
+    std::shared_ptr<const LineLayout> layout_line(std::string_view text, float font_size,
+                                                  std::span<const FontRun> runs) override;
+    std::size_t shaped_count = 0;
+};
+
+class TestWindow final : public PlatformWindow {
+public:
+    TestWindow(Size size, PlatformWindowEvents& events) : size(size), events(&events) {}
+    Size content_size() const override { return size; }
+    float scale_factor() const override { return 1; }
+    void request_frame() override { frame_requested = true; }
+    void present(const Scene& scene) override {
+        ++presented;
+        last_scene_size = scene.primitives.size();
+    }
+    void set_cursor(CursorStyle c) override { cursor = c; }
+    void minimize() override { ++minimized; }
+    void activate() override { ++activated; }
+    void hide() override { hidden = true; }
+    bool start_system_move() override {
+        ++moves;
+        return true;
+    }
+    bool start_system_resize(ResizeEdge edge) override {
+        resizes.push_back(edge);
+        return true;
+    }
+    bool is_maximized() const override { return false; }
+    void invalidate_input_method() override { ++ime_invalidations; }
+    void show_character_palette() override { ++palette_requests; }
+    std::uintptr_t native_handle() const override { return 0; }
+
+    Size size;
+    PlatformWindowEvents* events;
+    bool frame_requested = false;
+    int presented = 0;
+    std::size_t last_scene_size = 0;
+    CursorStyle cursor = CursorStyle::Arrow;
+    int minimized = 0;
+    int activated = 0;
+    bool hidden = false;
+    int moves = 0;
+    std::vector<ResizeEdge> resizes;
+    int ime_invalidations = 0;
+    int palette_requests = 0;
+};
+
+class TestPlatform final : public Platform {
+public:
+    TestPlatform();
+    void run(std::function<void()> on_ready) override { on_ready(); }
+    void quit() override { quit_requested = true; }
+    void activate(bool) override { ++activations; }
+    Clock::time_point now() const override { return now_; }
+    std::uint64_t schedule(Clock::time_point deadline, std::function<void()> fn) override;
+    void cancel(std::uint64_t timer) override;
+    core::Result<std::unique_ptr<PlatformWindow>> open_window(const WindowOptions& options,
+                                                              PlatformWindowEvents& events) override;
+    std::optional<Bounds> primary_display() const override { return display; }
+    std::unique_ptr<PlatformTextSystem> create_text_system() override;
+    void write_to_clipboard(const std::string& text) override { clipboard = text; }
+    std::optional<std::string> read_from_clipboard() override { return clipboard; }
+    void prompt_for_paths(const PathPromptOptions& options, core::Sender<PathPromptAnswer> answer) override;
+
+    // Moves the clock on, running every timer that falls due, in deadline order.
+    void advance(Duration by);
+    std::size_t pending_timers() const { return timers_.size(); }
+
+    struct Prompt {
+        PathPromptOptions options;
+        std::optional<core::Sender<PathPromptAnswer>> answer;
+    };
+
+    std::optional<Bounds> display;
+    std::optional<std::string> clipboard;
+    std::vector<Prompt> prompts;
+    std::vector<TestWindow*> windows;
+    bool fail_to_open_windows = false;
+    bool quit_requested = false;
+    int activations = 0;
+
+private:
+    Clock::time_point now_;
+    std::uint64_t next_timer_ = 1;
+    std::multimap<Clock::time_point, std::pair<std::uint64_t, std::function<void()>>> timers_;
+};
+
+}  // namespace gui

@@ -1,0 +1,914 @@
+// The window's frame pipeline and its input dispatch over the rendered frame.
+#include "gui/window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "core/unicode.h"
+
+namespace gui {
+
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+std::uint64_t hash_text(std::string_view s) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::uint64_t child_key(std::uint64_t parent, const Node& child, std::size_t index) {
+    if (child.id) {
+        std::uint64_t h = mix(hash_text(child.id->name), child.id->index ? *child.id->index + 1 : 0);
+        return mix(parent, h | 1);
+    }
+    return mix(parent, index * 2);
+}
+
+TextStyle inherit_text_style(const TextStyle& parent, const TextStyleRefinement& r, float rem) {
+    TextStyle t = parent;
+    if (r.color) t.color = *r.color;
+    if (r.font_family) t.font_family = *r.font_family;
+    if (r.font_size) {
+        if (r.font_size->kind == Length::Kind::Fraction) t.font_size = parent.font_size * r.font_size->value;
+        else t.font_size = r.font_size->resolve(rem, std::nullopt).value_or(parent.font_size);
+    }
+    if (r.font_weight) t.font_weight = *r.font_weight;
+    if (r.italic) t.italic = *r.italic;
+    if (r.line_height) {
+        if (r.line_height->kind == Length::Kind::Fraction) {
+            t.line_height_factor = r.line_height->value;
+        } else {
+            t.line_height_factor = 0;
+            t.line_height = r.line_height->resolve(rem, std::nullopt).value_or(t.line_height);
+        }
+    }
+    if (t.line_height_factor > 0) t.line_height = std::round(t.font_size * t.line_height_factor);
+    if (r.align) t.align = *r.align;
+    if (r.white_space) t.white_space = *r.white_space;
+    if (r.ellipsis) t.ellipsis = *r.ellipsis;
+    return t;
+}
+
+std::vector<std::string_view> split_paragraphs(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) {
+            out.push_back(text.substr(start));
+            return out;
+        }
+        std::size_t end = nl > start && text[nl - 1] == '\r' ? nl - 1 : nl;
+        out.push_back(text.substr(start, end - start));
+        start = nl + 1;
+    }
+}
+
+Corners<float> resolve_radii(const Corners<Length>& c, float rem, Size size) {
+    float limit = std::min(size.width, size.height) / 2;
+    auto r = [&](Length l) { return std::min(limit, std::max(0.0f, l.resolve(rem, std::min(size.width, size.height)).value_or(0))); };
+    return {r(c.top_left), r(c.top_right), r(c.bottom_right), r(c.bottom_left)};
+}
+
+Bounds unite(Bounds a, Bounds b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    float l = std::min(a.left(), b.left()), t = std::min(a.top(), b.top());
+    float r = std::max(a.right(), b.right()), bo = std::max(a.bottom(), b.bottom());
+    return {{l, t}, {r - l, bo - t}};
+}
+
+// Where a subtree can paint: its boxes and their shadows, without deferred overlays.
+Bounds painted_extent(const Node& node) {
+    Bounds b = node.bounds;
+    for (const auto& sh : node.style.box_shadows) {
+        float grow = std::max(0.0f, sh.spread_radius + sh.blur_radius);
+        Bounds s = node.bounds.offset(sh.offset);
+        b = unite(b, {{s.left() - grow, s.top() - grow}, {s.size.width + 2 * grow, s.size.height + 2 * grow}});
+    }
+    bool clips = node.style.overflow.x != Overflow::Visible || node.style.overflow.y != Overflow::Visible;
+    for (const auto& c : node.children)
+        if (!c->overlay_priority && c->style.display != Display::None)
+            b = unite(b, clips ? painted_extent(*c).intersect(node.bounds) : painted_extent(*c));
+    return b;
+}
+
+bool scrolls(const Style& s) { return s.overflow.x == Overflow::Scroll || s.overflow.y == Overflow::Scroll; }
+
+bool is_control_text(std::string_view text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+}  // namespace
+
+Window::Window(App& app, std::uint64_t id) : app_(app), id_(id) {
+    base_text_style_.font_size = rem_size_;
+    base_text_style_.line_height = std::round(rem_size_ * base_text_style_.line_height_factor);
+}
+
+Window::~Window() = default;
+
+core::Status Window::open(const WindowOptions& options, std::function<AnyView(Window&, App&)> build_root_view) {
+    auto platform = app_.platform().open_window(options, *this);
+    if (!platform) return std::unexpected(platform.error());
+    platform_ = std::move(*platform);
+    root_view_ = build_root_view(*this, app_);
+    active_ = options.focus;
+    refresh();
+    return {};
+}
+
+WindowHandle Window::handle() const { return WindowHandle(app_.weak_state(), id_); }
+
+Size Window::viewport_size() const { return platform_ ? platform_->content_size() : Size{}; }
+
+void Window::minimize() {
+    if (platform_) platform_->minimize();
+}
+
+void Window::remove_window() {
+    if (close_requested_) return;
+    close_requested_ = true;
+    auto id = id_;
+    app_.defer([id](App& app) {
+        app.close_window(id);
+    });
+}
+
+void Window::activate_window() {
+    if (platform_) platform_->activate();
+}
+
+void Window::start_window_move() {
+    if (platform_) platform_->start_system_move();
+}
+
+void Window::show_character_palette() {
+    if (platform_) platform_->show_character_palette();
+}
+
+void Window::refresh() {
+    dirty_ = true;
+    if (platform_) platform_->request_frame();
+}
+
+void Window::focus(const FocusHandle& handle) {
+    if (focused_ == handle.id()) return;
+    focused_ = handle.id();
+    refresh();
+    if (platform_) platform_->invalidate_input_method();
+}
+
+void Window::blur() {
+    if (focused_ == 0) return;
+    focused_ = 0;
+    refresh();
+    if (platform_) platform_->invalidate_input_method();
+}
+
+void Window::register_input_handler(const FocusHandle& focus, std::unique_ptr<InputHandler> handler) {
+    if (focus && focus.id() == focused_) next_input_handler_ = std::move(handler);
+}
+
+// ---- Frame pipeline ----
+
+void Window::draw(bool force) {
+    if ((!dirty_ && !force) || drawing_ || !platform_ || close_requested_) return;
+    drawing_ = true;
+    dirty_ = false;
+    app_.begin_update();
+
+    paint_order_.clear();
+    overlays_.clear();
+    hitboxes_.clear();
+    scene_.clear();
+    next_input_handler_.reset();
+    base_text_style_.font_size = rem_size_;
+    base_text_style_.line_height = std::round(rem_size_ * base_text_style_.line_height_factor);
+    current_text_style_ = &base_text_style_;
+
+    std::unique_ptr<Node> root;
+    if (root_view_.render) root = root_view_.render(*this, app_).take_node();
+    if (!root) root = div().take_node();
+    root_ = std::move(root);
+    expand(*root_, nullptr, 0xC0FFEEull, base_text_style_);
+
+    Size viewport = viewport_size();
+    compute_layout(root_->layout, viewport, rem_size_);
+    Bounds window_bounds{{0, 0}, viewport};
+    place(*root_, {0, 0}, {0, 0}, window_bounds);
+
+    prepaint(*root_, false);
+    std::stable_sort(overlays_.begin(), overlays_.end(),
+                     [](const Node* a, const Node* b) { return *a->overlay_priority < *b->overlay_priority; });
+    // Overlays may defer further overlays; they join the end of the list.
+    for (std::size_t i = 0; i < overlays_.size(); ++i) prepaint(*overlays_[i], true);
+    compute_hover();
+
+    paint(*root_, false);
+    for (Node* overlay : overlays_) paint(*overlay, true);
+    current_text_style_ = &base_text_style_;
+
+    input_handler_ = std::move(next_input_handler_);
+    scene_.size = viewport;
+    scene_.scale_factor = platform_->scale_factor();
+    platform_->present(scene_);
+    app_.text_system().finish_frame();
+    update_cursor();
+    drawing_ = false;
+    App& app = app_;
+    std::uint64_t id = id_;
+    app.end_update();
+    // The effects delivered just now may have closed this window.
+    if (app.window_by_id(id) == this) refresh_ime_snapshot();
+}
+
+void Window::expand(Node& node, Node* parent, std::uint64_t key, const TextStyle& inherited) {
+    while (node.kind == NodeKind::View && node.render_view) {
+        auto render = std::move(node.render_view);
+        std::unique_ptr<Node> rendered = render(*this, app_);
+        if (!rendered) rendered = div().take_node();
+        auto id = node.id;
+        node = std::move(*rendered);
+        if (!node.id) node.id = id;
+    }
+    node.parent = parent;
+    node.key = key;
+    node.text_style = inherit_text_style(inherited, node.style.text, rem_size_);
+    node.layout = LayoutNode{};
+    if (node.kind == NodeKind::Custom && node.custom) {
+        set_current_text_style(&node.text_style);
+        RequestLayoutContext cx(*this, app_);
+        node.style = node.custom->request_layout(cx);
+        set_current_text_style(nullptr);
+    }
+    node.layout.style = &node.style;
+    if (node.kind == NodeKind::Text) {
+        // Centred or right-aligned text fills its row so that the alignment shows, as it would in a
+        // block of text.
+        if (node.text_style.align != TextAlign::Left && parent && parent->style.direction == FlexDirection::Row)
+            node.style.grow = 1;
+        Node* self = &node;
+        TextSystem* ts = &app_.text_system();
+        node.paragraphs.clear();
+        node.layout.measure = [self, ts](KnownSize known, Axes<AvailableSpace> available) -> Size {
+            const TextStyle& t = self->text_style;
+            std::vector<std::string_view> paras = split_paragraphs(self->text);
+            if (self->paragraphs.size() != paras.size()) {
+                self->paragraphs.clear();
+                for (std::string_view para : paras) self->paragraphs.push_back(ts->prepare_paragraph(para, t.font_size, t.font()));
+            }
+            float width = 0;
+            std::size_t lines = 0;
+            bool nowrap = t.white_space == WhiteSpace::NoWrap;
+            float wrap_width = std::numeric_limits<float>::infinity();
+            if (known.x) wrap_width = *known.x;
+            else if (available.x.is_definite()) wrap_width = available.x.value;
+            else if (available.x.kind == AvailableSpace::Kind::MinContent) wrap_width = 0;
+            for (std::size_t i = 0; i < paras.size(); ++i) {
+                const PreparedParagraph& prepared = self->paragraphs[i];
+                if (nowrap) {
+                    float w = prepared.layout->width;
+                    // A truncated line can shrink to nothing: it ends in "…" instead of overflowing.
+                    if (t.ellipsis && available.x.kind == AvailableSpace::Kind::MinContent) w = 0;
+                    else if (t.ellipsis && std::isfinite(wrap_width)) w = std::min(w, wrap_width);
+                    width = std::max(width, w);
+                    ++lines;
+                    continue;
+                }
+                for (const auto& line : TextSystem::wrap(prepared, paras[i], wrap_width)) {
+                    width = std::max(width, line.width);
+                    ++lines;
+                }
+            }
+            if (known.x) width = *known.x;
+            return {width, float(lines) * t.line_height};
+        };
+    }
+    node.layout.children.clear();
+    node.layout.children.reserve(node.children.size());
+    for (std::size_t i = 0; i < node.children.size(); ++i) {
+        Node& child = *node.children[i];
+        expand(child, &node, child_key(key, child, i), node.text_style);
+        node.layout.children.push_back(&child.layout);
+    }
+}
+
+void Window::place(Node& node, Point parent_origin, Point parent_scroll, Bounds clip) {
+    node.bounds = {parent_origin + node.layout.bounds.origin - parent_scroll, node.layout.bounds.size};
+    if (node.overlay_priority) clip = {{0, 0}, viewport_size()};
+    node.clip = clip;
+    node.visible = clip.intersect(node.bounds);
+    node.scroll_offset = {0, 0};
+    const Style& s = node.style;
+    if (scrolls(s)) {
+        Point& offset = scroll_offsets_[node.key];
+        float max_x = std::max(0.0f, node.layout.content_size.width - node.bounds.size.width);
+        float max_y = std::max(0.0f, node.layout.content_size.height - node.bounds.size.height);
+        offset.x = s.overflow.x == Overflow::Scroll ? std::clamp(offset.x, 0.0f, max_x) : 0;
+        offset.y = s.overflow.y == Overflow::Scroll ? std::clamp(offset.y, 0.0f, max_y) : 0;
+        node.scroll_offset = offset;
+    }
+    Bounds child_clip = clip;
+    Bounds inner{{node.bounds.left() + s.border_widths.left, node.bounds.top() + s.border_widths.top},
+                 {node.bounds.size.width - s.border_widths.left - s.border_widths.right,
+                  node.bounds.size.height - s.border_widths.top - s.border_widths.bottom}};
+    if (s.overflow.x != Overflow::Visible) {
+        float l = std::max(child_clip.left(), inner.left()), r = std::min(child_clip.right(), inner.right());
+        child_clip.origin.x = l;
+        child_clip.size.width = std::max(0.0f, r - l);
+    }
+    if (s.overflow.y != Overflow::Visible) {
+        float t = std::max(child_clip.top(), inner.top()), b = std::min(child_clip.bottom(), inner.bottom());
+        child_clip.origin.y = t;
+        child_clip.size.height = std::max(0.0f, b - t);
+    }
+    for (auto& child : node.children) place(*child, node.bounds.origin, node.scroll_offset, child_clip);
+}
+
+void Window::prepaint(Node& node, bool in_overlay) {
+    if (node.style.display == Display::None) return;
+    if (node.overlay_priority && !in_overlay) {
+        overlays_.push_back(&node);
+        return;
+    }
+    prepaint_node(node);
+    for (auto& child : node.children) prepaint(*child, false);
+}
+
+void Window::prepaint_node(Node& node) {
+    paint_order_.push_back(&node);
+    node.hitbox.reset();
+    if (node.interactivity || scrolls(node.style) || node.style.cursor) {
+        bool blocks = node.interactivity && node.interactivity->block_mouse;
+        node.hitbox = hitboxes_.size();
+        hitboxes_.push_back({&node, node.visible, blocks});
+    }
+    if (node.kind == NodeKind::Text) {
+        node.lines.clear();
+        const TextStyle& t = node.text_style;
+        const Style& s = node.style;
+        float content_width = node.bounds.size.width - s.border_widths.left - s.border_widths.right;
+        Font font = t.font();
+        TextSystem& ts = app_.text_system();
+        for (std::string_view para : split_paragraphs(node.text)) {
+            if (t.white_space == WhiteSpace::NoWrap) {
+                std::string shown = t.ellipsis ? ts.truncate(para, t.font_size, font, content_width) : std::string(para);
+                TextRun run = t.to_run(shown.size());
+                node.lines.push_back(ts.shape_line(shown, t.font_size, std::span(&run, 1)));
+                continue;
+            }
+            for (const auto& line : ts.wrap_paragraph(para, t.font_size, font, content_width)) {
+                std::string_view piece = para.substr(line.start, line.end - line.start);
+                TextRun run = t.to_run(piece.size());
+                node.lines.push_back(ts.shape_line(piece, t.font_size, std::span(&run, 1)));
+            }
+        }
+    }
+    if (node.kind == NodeKind::Custom && node.custom) {
+        set_current_text_style(&node.text_style);
+        PrepaintContext cx(*this, app_);
+        node.custom->prepaint(node.bounds, cx);
+        set_current_text_style(nullptr);
+    }
+}
+
+void Window::paint(Node& node, bool in_overlay) {
+    if (node.style.display == Display::None) return;
+    if (node.overlay_priority && !in_overlay) return;
+    paint_node(node);
+}
+
+void Window::paint_node(Node& node) {
+    // The paint style: the element's own, then its focus, hover and press looks on top.
+    const Style* style = &node.style;
+    Style looked;
+    TextStyle painted_text = node.text_style;
+    if (node.parent) painted_text.color = node.parent->text_style.color;
+    if (node.style.text.color) painted_text.color = *node.style.text.color;
+    if (auto* i = node.interactivity.get()) {
+        bool focused = i->tracked_focus && i->tracked_focus->id() == focused_ && focused_ != 0;
+        bool hovered = is_hovered(node);
+        bool pressed = pressed_keys_.contains(node.key);
+        if ((i->focus_look && focused) || (i->hover_look && hovered) || (i->active_look && pressed)) {
+            looked = node.style;
+            if (i->focus_look && focused) i->focus_look->apply_to(looked);
+            if (i->hover_look && hovered) i->hover_look->apply_to(looked);
+            if (i->active_look && pressed) i->active_look->apply_to(looked);
+            if (looked.text.color) painted_text.color = *looked.text.color;
+            style = &looked;
+        }
+    }
+    // Descendants inherit the painted text colour, looks included.
+    node.text_style.color = painted_text.color;
+
+    const Style& s = *style;
+    Bounds b = node.bounds;
+    bool group = s.opacity < 1;
+    // The group is composed in a layer no larger than what the subtree can paint.
+    if (group) scene_.primitives.emplace_back(PushOpacity{node.clip.intersect(painted_extent(node)), s.opacity});
+    Corners<float> radii = resolve_radii(s.corner_radii, rem_size_, b.size);
+    for (const auto& shadow : s.box_shadows) scene_.primitives.emplace_back(ShadowPrimitive{b, radii, shadow});
+    bool has_border = s.border_widths.top > 0 || s.border_widths.right > 0 || s.border_widths.bottom > 0 ||
+                      s.border_widths.left > 0;
+    if (s.background || (has_border && s.border_color)) {
+        QuadPrimitive q;
+        q.bounds = b;
+        q.background = s.background;
+        if (s.border_color) {
+            q.border_widths = s.border_widths;
+            q.border_color = *s.border_color;
+        }
+        q.corner_radii = radii;
+        scene_.primitives.emplace_back(std::move(q));
+    }
+
+    Bounds content{{b.left() + s.border_widths.left, b.top() + s.border_widths.top},
+                   {b.size.width - s.border_widths.left - s.border_widths.right,
+                    b.size.height - s.border_widths.top - s.border_widths.bottom}};
+    bool clips = s.overflow.x != Overflow::Visible || s.overflow.y != Overflow::Visible;
+    if (clips) {
+        Bounds clip_rect = content;
+        if (s.overflow.x == Overflow::Visible) clip_rect = {{node.clip.left(), clip_rect.top()}, {node.clip.size.width, clip_rect.size.height}};
+        if (s.overflow.y == Overflow::Visible) clip_rect = {{clip_rect.left(), node.clip.top()}, {clip_rect.size.width, node.clip.size.height}};
+        Corners<float> inner = radii;
+        inner.top_left = std::max(0.0f, inner.top_left - std::max(s.border_widths.top, s.border_widths.left));
+        inner.top_right = std::max(0.0f, inner.top_right - std::max(s.border_widths.top, s.border_widths.right));
+        inner.bottom_right = std::max(0.0f, inner.bottom_right - std::max(s.border_widths.bottom, s.border_widths.right));
+        inner.bottom_left = std::max(0.0f, inner.bottom_left - std::max(s.border_widths.bottom, s.border_widths.left));
+        scene_.primitives.emplace_back(PushClip{clip_rect, inner});
+    }
+
+    switch (node.kind) {
+        case NodeKind::Text: {
+            const TextStyle& t = node.text_style;
+            float y = content.top();
+            for (auto& line : node.lines) {
+                for (auto& run : line.runs) run.color = painted_text.color;
+                float x = content.left();
+                if (t.align == TextAlign::Center) x += (content.size.width - line.width()) / 2;
+                else if (t.align == TextAlign::Right) x += content.size.width - line.width();
+                scene_.primitives.emplace_back(TextPrimitive{{x, y}, t.line_height, line});
+                y += t.line_height;
+            }
+            break;
+        }
+        case NodeKind::Image:
+            scene_.primitives.emplace_back(ImagePrimitive{content, node.text, node.fit, radii});
+            break;
+        case NodeKind::Svg:
+            scene_.primitives.emplace_back(SvgPrimitive{content, node.text, painted_text.color});
+            break;
+        case NodeKind::Custom:
+            if (node.custom) {
+                set_current_text_style(&node.text_style);
+                PaintContext cx(*this, app_, scene_);
+                node.custom->paint(node.bounds, cx);
+                set_current_text_style(nullptr);
+            }
+            break;
+        case NodeKind::Div:
+        case NodeKind::View: break;
+    }
+
+    for (auto& child : node.children) paint(*child, false);
+
+    if (clips) scene_.primitives.emplace_back(PopClip{});
+    if (group) scene_.primitives.emplace_back(PopOpacity{});
+}
+
+void Window::compute_hover() {
+    hovered_.assign(hitboxes_.size(), 0);
+    for (std::size_t i = hitboxes_.size(); i-- > 0;) {
+        if (!hitboxes_[i].bounds.contains(mouse_position_)) continue;
+        hovered_[i] = 1;
+        if (hitboxes_[i].blocks) break;
+    }
+}
+
+bool Window::is_hovered(const Node& node) const {
+    return node.hitbox && *node.hitbox < hovered_.size() && hovered_[*node.hitbox];
+}
+
+bool Window::is_pressed(const Node& node) const { return pressed_keys_.contains(node.key); }
+
+void Window::update_cursor() {
+    CursorStyle cursor = CursorStyle::Arrow;
+    for (std::size_t i = hitboxes_.size(); i-- > 0;) {
+        if (!hovered_[i]) continue;
+        const Node& n = *hitboxes_[i].node;
+        std::optional<CursorStyle> c = n.style.cursor;
+        if (n.interactivity && n.interactivity->hover_look) {
+            Style looked = n.style;
+            n.interactivity->hover_look->apply_to(looked);
+            c = looked.cursor;
+        }
+        if (c) {
+            cursor = *c;
+            break;
+        }
+    }
+    if (std::optional<ResizeEdge> edge = resize_edge_at(mouse_position_)) {
+        bool horizontal = *edge == ResizeEdge::Left || *edge == ResizeEdge::Right;
+        bool vertical = *edge == ResizeEdge::Top || *edge == ResizeEdge::Bottom;
+        if (horizontal) cursor = CursorStyle::ResizeLeftRight;
+        else if (vertical) cursor = CursorStyle::ResizeUpDown;
+    }
+    if (cursor != cursor_) {
+        cursor_ = cursor;
+        if (platform_) platform_->set_cursor(cursor);
+    }
+}
+
+Node* Window::find(const ElementId& id) const {
+    for (Node* n : paint_order_)
+        if (n->id && *n->id == id) return n;
+    for (Node* n : overlays_)
+        if (n->id && *n->id == id) return n;
+    return nullptr;
+}
+
+Point Window::scroll_offset_of(const Node& node) const {
+    auto it = scroll_offsets_.find(node.key);
+    return it == scroll_offsets_.end() ? Point{} : it->second;
+}
+
+// ---- Platform events ----
+
+void Window::on_frame_request() {
+    if (app_.is_updating()) {
+        auto id = id_;
+        app_.defer([id](App& app) {
+            if (Window* w = app.window_by_id(id)) w->draw();
+        });
+        return;
+    }
+    draw();
+}
+
+void Window::on_resize(Size, float) { refresh(); }
+
+void Window::on_active_changed(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    refresh();
+}
+
+void Window::on_close_request() { remove_window(); }
+
+void Window::on_input(const InputEvent& event) { dispatch(event); }
+
+void Window::dispatch(const InputEvent& event) {
+    // Platforms call back synchronously at awkward moments; input never enters a running update.
+    if (app_.is_updating() || leased || drawing_) {
+        auto id = id_;
+        app_.defer([id, event](App& app) {
+            if (Window* w = app.window_by_id(id)) w->dispatch(event);
+        });
+        return;
+    }
+    App& app = app_;
+    std::uint64_t id = id_;
+    app.begin_update();
+    dispatch_now(event);
+    app.end_update();
+    if (app.window_by_id(id) == this) refresh_ime_snapshot();
+}
+
+void Window::dispatch_now(const InputEvent& event) {
+    propagation_stopped_ = false;
+    default_prevented_ = false;
+    std::visit(
+        [&](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, MouseDownEvent>) dispatch_mouse_down(e);
+            else if constexpr (std::is_same_v<E, MouseUpEvent>) dispatch_mouse_up(e);
+            else if constexpr (std::is_same_v<E, MouseMoveEvent>) dispatch_mouse_move(e);
+            else if constexpr (std::is_same_v<E, ScrollWheelEvent>) dispatch_scroll(e);
+            else if constexpr (std::is_same_v<E, MouseExitEvent>) dispatch_mouse_move(MouseMoveEvent{{-1, -1}, {}, {}});
+            else if constexpr (std::is_same_v<E, KeyDownEvent>) dispatch_key_down(e);
+            else if constexpr (std::is_same_v<E, KeyUpEvent>) {}
+            else dispatch_ime(event);
+        },
+        event);
+}
+
+ListenerInfo Window::info_for(const Node& node, DispatchPhase phase) const {
+    return {phase, is_hovered(node), node.visible};
+}
+
+std::optional<ResizeEdge> Window::resize_edge_at(Point p) const {
+    if (!platform_ || platform_->is_maximized()) return std::nullopt;
+    Size s = viewport_size();
+    if (p.x < 0 || p.y < 0 || p.x >= s.width || p.y >= s.height) return std::nullopt;
+    bool left = p.x < resize_border, right = p.x >= s.width - resize_border;
+    bool top = p.y < resize_border, bottom = p.y >= s.height - resize_border;
+    if (top && left) return ResizeEdge::TopLeft;
+    if (top && right) return ResizeEdge::TopRight;
+    if (bottom && left) return ResizeEdge::BottomLeft;
+    if (bottom && right) return ResizeEdge::BottomRight;
+    if (left) return ResizeEdge::Left;
+    if (right) return ResizeEdge::Right;
+    if (top) return ResizeEdge::Top;
+    if (bottom) return ResizeEdge::Bottom;
+    return std::nullopt;
+}
+
+void Window::dispatch_mouse_down(const MouseDownEvent& e) {
+    mouse_position_ = e.position;
+    compute_hover();
+    if (e.button == MouseButton::Left) {
+        if (auto edge = resize_edge_at(e.position)) {
+            platform_->start_system_resize(*edge);
+            return;
+        }
+    }
+    std::vector<Node*> nodes = paint_order_;
+    for (Node* n : nodes) {
+        if (!n->interactivity) continue;
+        for (auto& l : n->interactivity->mouse_down) {
+            l(e, info_for(*n, DispatchPhase::Capture), *this, app_);
+            if (propagation_stopped_) goto after_bubble;
+        }
+    }
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        Node* n = *it;
+        if (!n->interactivity) continue;
+        for (auto& l : n->interactivity->mouse_down) {
+            l(e, info_for(*n, DispatchPhase::Bubble), *this, app_);
+            if (propagation_stopped_) goto after_bubble;
+        }
+        // A press gives the focus to the innermost element under it that tracks a focus handle.
+        if (n->interactivity->tracked_focus && is_hovered(*n) && !default_prevented_) {
+            focus(*n->interactivity->tracked_focus);
+            prevent_default();
+        }
+    }
+after_bubble:
+    if (e.button != MouseButton::Left) return;
+    pressed_keys_.clear();
+    pending_clicks_.clear();
+    for (Node* n : nodes) {
+        if (!n->interactivity || !is_hovered(*n)) continue;
+        if (n->interactivity->active_look) pressed_keys_.insert(n->key);
+        if (!n->interactivity->click.empty()) pending_clicks_.insert(n->key);
+    }
+    pending_click_down_ = e;
+    if (!pressed_keys_.empty()) refresh();
+    // The drag area takes the press when no mouse-blocking element lies above it.
+    for (std::size_t i = hitboxes_.size(); i-- > 0;) {
+        if (!hovered_[i]) continue;
+        const Node& n = *hitboxes_[i].node;
+        if (n.interactivity && n.interactivity->drag_area) {
+            platform_->start_system_move();
+            break;
+        }
+        if (hitboxes_[i].blocks) break;
+    }
+}
+
+void Window::dispatch_mouse_up(const MouseUpEvent& e) {
+    mouse_position_ = e.position;
+    compute_hover();
+    std::vector<Node*> nodes = paint_order_;
+    bool stopped = false;
+    for (Node* n : nodes) {
+        if (!n->interactivity || stopped) continue;
+        for (auto& l : n->interactivity->mouse_up) {
+            l(e, info_for(*n, DispatchPhase::Capture), *this, app_);
+            if (propagation_stopped_) {
+                stopped = true;
+                break;
+            }
+        }
+    }
+    for (auto it = nodes.rbegin(); it != nodes.rend() && !stopped; ++it) {
+        Node* n = *it;
+        if (!n->interactivity) continue;
+        for (auto& l : n->interactivity->mouse_up) {
+            l(e, info_for(*n, DispatchPhase::Bubble), *this, app_);
+            if (propagation_stopped_) {
+                stopped = true;
+                break;
+            }
+        }
+    }
+    if (e.button != MouseButton::Left) return;
+    if (pending_click_down_ && !stopped) {
+        ClickEvent click{*pending_click_down_, e};
+        propagation_stopped_ = false;
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+            Node* n = *it;
+            if (!n->interactivity || n->interactivity->click.empty()) continue;
+            if (!pending_clicks_.contains(n->key) || !is_hovered(*n)) continue;
+            for (auto& c : n->interactivity->click) c(click, *this, app_);
+            if (propagation_stopped_) break;
+        }
+    }
+    pending_click_down_.reset();
+    pending_clicks_.clear();
+    if (!pressed_keys_.empty()) {
+        pressed_keys_.clear();
+        refresh();
+    }
+}
+
+void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
+    std::vector<char> before = hovered_;
+    mouse_position_ = e.position;
+    compute_hover();
+    std::vector<Node*> nodes = paint_order_;
+    bool stopped = false;
+    for (Node* n : nodes) {
+        if (!n->interactivity || stopped) continue;
+        for (auto& l : n->interactivity->mouse_move) {
+            l(e, info_for(*n, DispatchPhase::Capture), *this, app_);
+            if (propagation_stopped_) {
+                stopped = true;
+                break;
+            }
+        }
+    }
+    for (auto it = nodes.rbegin(); it != nodes.rend() && !stopped; ++it) {
+        Node* n = *it;
+        if (!n->interactivity) continue;
+        for (auto& l : n->interactivity->mouse_move) {
+            l(e, info_for(*n, DispatchPhase::Bubble), *this, app_);
+            if (propagation_stopped_) {
+                stopped = true;
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < hitboxes_.size(); ++i) {
+        const Node& n = *hitboxes_[i].node;
+        if (before.size() == hovered_.size() && before[i] == hovered_[i]) continue;
+        if (n.interactivity && n.interactivity->hover_look) {
+            refresh();
+            break;
+        }
+    }
+    update_cursor();
+}
+
+void Window::dispatch_scroll(const ScrollWheelEvent& e) {
+    mouse_position_ = e.position;
+    compute_hover();
+    std::vector<Node*> nodes = paint_order_;
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        Node* n = *it;
+        if (!n->interactivity) continue;
+        for (auto& l : n->interactivity->scroll_wheel) {
+            l(e, info_for(*n, DispatchPhase::Bubble), *this, app_);
+            if (propagation_stopped_) return;
+        }
+    }
+    if (default_prevented_) return;
+    // The wheel scrolls the innermost scroll container under the pointer that can move that way.
+    for (std::size_t i = hitboxes_.size(); i-- > 0;) {
+        if (!hovered_[i]) continue;
+        Node& n = *hitboxes_[i].node;
+        if (!scrolls(n.style)) continue;
+        Point& offset = scroll_offsets_[n.key];
+        float max_x = std::max(0.0f, n.layout.content_size.width - n.bounds.size.width);
+        float max_y = std::max(0.0f, n.layout.content_size.height - n.bounds.size.height);
+        Point before = offset;
+        if (n.style.overflow.y == Overflow::Scroll) offset.y = std::clamp(offset.y - e.delta.y, 0.0f, max_y);
+        if (n.style.overflow.x == Overflow::Scroll) offset.x = std::clamp(offset.x - e.delta.x, 0.0f, max_x);
+        if (offset == before && !(max_x == 0 && max_y == 0)) continue;
+        if (offset != before) refresh();
+        return;
+    }
+}
+
+std::vector<Node*> Window::focus_path() const {
+    std::vector<Node*> path;
+    Node* focused = nullptr;
+    if (focused_ != 0) {
+        for (Node* n : paint_order_)
+            if (n->interactivity && n->interactivity->tracked_focus && n->interactivity->tracked_focus->id() == focused_)
+                focused = n;
+    }
+    if (!focused) focused = root_.get();
+    for (Node* n = focused; n; n = n->parent) path.push_back(n);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+void Window::dispatch_key_down(const KeyDownEvent& e) {
+    std::vector<Node*> path = focus_path();
+    for (Node* n : path) {
+        if (!n->interactivity) continue;
+        for (auto& l : n->interactivity->key_down) {
+            if (l.phase != DispatchPhase::Capture) continue;
+            l.fn(e, *this, app_);
+            if (propagation_stopped_) return;
+        }
+    }
+    // The binding whose context lies deepest on the focus path wins; a later binding beats an
+    // earlier one of the same depth.
+    const KeyBinding* chosen = nullptr;
+    int chosen_depth = -2;
+    for (const auto& binding : app_.key_bindings()) {
+        if (!e.keystroke.matches(binding.keystroke)) continue;
+        int depth = -1;
+        if (!binding.context.empty()) {
+            depth = -2;
+            for (std::size_t i = 0; i < path.size(); ++i)
+                if (path[i]->interactivity && path[i]->interactivity->key_context == binding.context) depth = int(i);
+            if (depth == -2) continue;
+        }
+        if (depth >= chosen_depth) {
+            chosen = &binding;
+            chosen_depth = depth;
+        }
+    }
+    if (chosen) {
+        ActionValue action = chosen->action;
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            Node* n = *it;
+            if (!n->interactivity) continue;
+            bool handled = false;
+            for (auto& l : n->interactivity->actions) {
+                if (l.type != action.type) continue;
+                l.fn(action, *this, app_);
+                handled = true;
+            }
+            if (handled) return;
+        }
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        Node* n = *it;
+        if (!n->interactivity) continue;
+        for (auto& l : n->interactivity->key_down) {
+            if (l.phase != DispatchPhase::Bubble) continue;
+            l.fn(e, *this, app_);
+            if (propagation_stopped_) return;
+        }
+    }
+    const Keystroke& k = e.keystroke;
+    // Ctrl with Alt is AltGr on Windows keyboards, which types characters.
+    bool shortcut = (k.modifiers.control && !k.modifiers.alt) || k.modifiers.platform;
+    if (k.key_char.empty() || shortcut || is_control_text(k.key_char)) return;
+    if (input_handler_ && input_handler_->accepts_text_input(*this, app_))
+        input_handler_->replace_text_in_range(std::nullopt, k.key_char, *this, app_);
+}
+
+void Window::dispatch_ime(const InputEvent& event) {
+    if (!input_handler_) return;
+    if (const auto* commit = std::get_if<ImeCommitEvent>(&event)) {
+        std::optional<Utf16Range> range;
+        if (commit->replacement) range = Utf16Range{commit->replacement->first, commit->replacement->second};
+        input_handler_->replace_text_in_range(range, commit->text, *this, app_);
+    } else if (const auto* preedit = std::get_if<ImePreeditEvent>(&event)) {
+        std::optional<Utf16Range> range;
+        if (preedit->replacement) range = Utf16Range{preedit->replacement->first, preedit->replacement->second};
+        std::optional<Utf16Range> selected;
+        if (preedit->cursor) selected = Utf16Range{*preedit->cursor, *preedit->cursor};
+        input_handler_->replace_and_mark_text_in_range(range, preedit->text, selected, *this, app_);
+    }
+    if (platform_) platform_->invalidate_input_method();
+}
+
+// ---- Input method queries, answered from the state after the last frame or event ----
+
+void Window::refresh_ime_snapshot() {
+    if (app_.is_updating()) return;
+    if (!input_handler_) {
+        bool had = ime_.present;
+        ime_ = {};
+        if (had && platform_) platform_->invalidate_input_method();
+        return;
+    }
+    ImeSnapshot snap;
+    snap.present = true;
+    snap.selection = input_handler_->selected_text_range(false, *this, app_);
+    snap.marked = input_handler_->marked_text_range(*this, app_);
+    std::optional<Utf16Range> adjusted;
+    snap.text = input_handler_->text_for_range({0, std::size_t(-1) / 2}, adjusted, *this, app_).value_or("");
+    if (snap.selection) {
+        std::size_t caret = snap.selection->reversed ? snap.selection->range.start : snap.selection->range.end;
+        snap.cursor_rect = input_handler_->bounds_for_range({caret, caret}, *this, app_);
+    }
+    bool changed = snap.present != ime_.present || snap.selection != ime_.selection || snap.marked != ime_.marked ||
+                   snap.text != ime_.text || snap.cursor_rect != ime_.cursor_rect;
+    ime_ = std::move(snap);
+    // The input method learns of a new caret or text only when it asks again.
+    if (changed && platform_) platform_->invalidate_input_method();
+}
+
+bool Window::has_focused_input() { return ime_.present; }
+std::optional<Utf16Selection> Window::selection() { return ime_.selection; }
+std::optional<Utf16Range> Window::marked_range() { return ime_.marked; }
+std::string Window::text() { return ime_.text; }
+std::optional<Bounds> Window::cursor_rectangle() { return ime_.cursor_rect; }
+
+}  // namespace gui

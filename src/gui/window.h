@@ -1,0 +1,248 @@
+// A window: its root view, the frame pipeline (build, lay out, prepaint, paint) run only when
+// something changed, the phase contexts of custom elements, and the input dispatch of the frame.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "gui/app.h"
+#include "gui/element.h"
+#include "gui/input.h"
+#include "gui/platform.h"
+#include "gui/scene.h"
+#include "gui/text.h"
+
+namespace gui {
+
+inline constexpr float default_rem_size = 16;
+// How close to the window's edge a press resizes the window instead of reaching the elements.
+inline constexpr float resize_border = 5;
+// The px a wheel notch scrolls.
+inline constexpr float wheel_notch = 48;
+
+class Window final : private PlatformWindowEvents, private PlatformInputHandler {
+public:
+    Window(App& app, std::uint64_t id);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    core::Status open(const WindowOptions& options, std::function<AnyView(Window&, App&)> build_root_view);
+
+    WindowHandle handle() const;
+    App& app() { return app_; }
+
+    // Size and text
+    Size viewport_size() const;
+    float rem_size() const { return rem_size_; }
+    void set_rem_size(float px) { rem_size_ = px; }
+    // The text style inherited from the enclosing containers of the element being laid out or painted.
+    const TextStyle& text_style() const { return *current_text_style_; }
+    float line_height() const { return current_text_style_->line_height; }
+    Point mouse_position() const { return mouse_position_; }
+    bool is_window_active() const { return active_; }
+
+    // The platform window
+    void minimize();
+    // Closes the window after the current update; the app's window-closed hook then runs.
+    void remove_window();
+    void activate_window();
+    void start_window_move();
+    void show_character_palette();
+    // The system's handle of the window (an HWND on Windows), 0 where there is none.
+    std::uintptr_t native_handle() const { return platform_ ? platform_->native_handle() : 0; }
+    // Asks for a new frame.
+    void refresh();
+    bool needs_frame() const { return dirty_; }
+
+    // Focus
+    void focus(const FocusHandle& handle);
+    void blur();
+    std::uint64_t focused_id() const { return focused_; }
+    bool is_focused(const FocusHandle& handle) const { return handle && handle.id() == focused_; }
+
+    // Dispatch control for listeners
+    void stop_propagation() { propagation_stopped_ = true; }
+    void prevent_default() { default_prevented_ = true; }
+    bool default_prevented() const { return default_prevented_; }
+
+    // Builds, lays out and paints a frame and shows it; does nothing when nothing changed unless forced.
+    void draw(bool force = false);
+    const Scene& scene() const { return scene_; }
+    Node* root_node() const { return root_.get(); }
+    // The first element of the rendered frame with this id, in paint order.
+    Node* find(const ElementId& id) const;
+    bool is_hovered(const Node& node) const;
+    bool is_pressed(const Node& node) const;
+    CursorStyle cursor() const { return cursor_; }
+
+    // Input as the platform delivers it; deferred when an update is running.
+    void dispatch(const InputEvent& event);
+    InputHandler* focused_input_handler() const { return input_handler_.get(); }
+    PlatformInputHandler& platform_input_handler() { return *this; }
+
+    Point scroll_offset_of(const Node& node) const;
+    PlatformWindow* platform_window() const { return platform_.get(); }
+
+    // Framework internals: the phase contexts, the app's window list and WindowHandle::update.
+    void set_current_text_style(const TextStyle* style) { current_text_style_ = style ? style : &base_text_style_; }
+    void register_input_handler(const FocusHandle& focus, std::unique_ptr<InputHandler> handler);
+    void mark_closed() { close_requested_ = true; }
+    bool close_requested() const { return close_requested_; }
+    bool leased = false;  // a WindowHandle::update is running
+
+private:
+    struct Hitbox {
+        Node* node;
+        Bounds bounds;
+        bool blocks;
+    };
+
+    // PlatformWindowEvents
+    void on_frame_request() override;
+    void on_resize(Size size, float scale_factor) override;
+    void on_redraw_needed() override { refresh(); }
+    void on_input(const InputEvent& event) override;
+    void on_active_changed(bool active) override;
+    void on_close_request() override;
+    PlatformInputHandler* input_handler() override { return this; }
+    // PlatformInputHandler
+    bool has_focused_input() override;
+    std::optional<Utf16Selection> selection() override;
+    std::optional<Utf16Range> marked_range() override;
+    std::string text() override;
+    std::optional<Bounds> cursor_rectangle() override;
+
+    // Frame pipeline
+    void expand(Node& node, Node* parent, std::uint64_t key, const TextStyle& inherited);
+    void place(Node& node, Point parent_origin, Point parent_scroll, Bounds clip);
+    void prepaint(Node& node, bool in_overlay);
+    void prepaint_node(Node& node);
+    void paint(Node& node, bool in_overlay);
+    void paint_node(Node& node);
+    void compute_hover();
+    void update_cursor();
+    void refresh_ime_snapshot();
+
+    // Dispatch
+    void dispatch_now(const InputEvent& event);
+    void dispatch_mouse_down(const MouseDownEvent& e);
+    void dispatch_mouse_up(const MouseUpEvent& e);
+    void dispatch_mouse_move(const MouseMoveEvent& e);
+    void dispatch_scroll(const ScrollWheelEvent& e);
+    void dispatch_key_down(const KeyDownEvent& e);
+    void dispatch_ime(const InputEvent& e);
+    std::vector<Node*> focus_path() const;
+    ListenerInfo info_for(const Node& node, DispatchPhase phase) const;
+    std::optional<ResizeEdge> resize_edge_at(Point p) const;
+
+    App& app_;
+    std::uint64_t id_;
+    std::unique_ptr<PlatformWindow> platform_;
+    AnyView root_view_;
+    float rem_size_ = default_rem_size;
+    TextStyle base_text_style_;
+    const TextStyle* current_text_style_ = &base_text_style_;
+    bool dirty_ = true;
+    bool active_ = false;
+    bool close_requested_ = false;
+    bool drawing_ = false;
+
+    // The rendered frame, kept for dispatch until the next one.
+    std::unique_ptr<Node> root_;
+    std::vector<Node*> paint_order_;
+    std::vector<Node*> overlays_;
+    std::vector<Hitbox> hitboxes_;
+    std::vector<char> hovered_;
+    Scene scene_;
+
+    std::unordered_map<std::uint64_t, Point> scroll_offsets_;
+    std::unordered_set<std::uint64_t> pressed_keys_;
+    std::unordered_set<std::uint64_t> pending_clicks_;
+    std::optional<MouseDownEvent> pending_click_down_;
+    Point mouse_position_{-1, -1};
+    CursorStyle cursor_ = CursorStyle::Arrow;
+    std::uint64_t focused_ = 0;
+    bool propagation_stopped_ = false;
+    bool default_prevented_ = false;
+
+    std::unique_ptr<InputHandler> input_handler_;
+    std::unique_ptr<InputHandler> next_input_handler_;
+    struct ImeSnapshot {
+        bool present = false;
+        std::optional<Utf16Selection> selection;
+        std::optional<Utf16Range> marked;
+        std::string text;
+        std::optional<Bounds> cursor_rect;
+    } ime_;
+};
+
+// The context of a custom element's request_layout: it can read, not paint.
+class RequestLayoutContext {
+public:
+    RequestLayoutContext(Window& window, App& app) : window_(window), app_(app) {}
+    Window& window() { return window_; }
+    App& app() { return app_; }
+    const TextStyle& text_style() const { return window_.text_style(); }
+    float rem_size() const { return window_.rem_size(); }
+    float line_height() const { return window_.line_height(); }
+    TextSystem& text_system() { return app_.text_system(); }
+
+private:
+    Window& window_;
+    App& app_;
+};
+
+// The context of prepaint: reads and shapes text, still no painting.
+class PrepaintContext {
+public:
+    PrepaintContext(Window& window, App& app) : window_(window), app_(app) {}
+    Window& window() { return window_; }
+    App& app() { return app_; }
+    const TextStyle& text_style() const { return window_.text_style(); }
+    float rem_size() const { return window_.rem_size(); }
+    float line_height() const { return window_.line_height(); }
+    TextSystem& text_system() { return app_.text_system(); }
+    ShapedLine shape_line(std::string_view text, float font_size, std::span<const TextRun> runs) {
+        return app_.text_system().shape_line(text, font_size, runs);
+    }
+
+private:
+    Window& window_;
+    App& app_;
+};
+
+// The context of paint: quads and shaped lines are painted in the order they are issued.
+class PaintContext {
+public:
+    PaintContext(Window& window, App& app, Scene& scene) : window_(window), app_(app), scene_(scene) {}
+    Window& window() { return window_; }
+    App& app() { return app_; }
+    const TextStyle& text_style() const { return window_.text_style(); }
+    float rem_size() const { return window_.rem_size(); }
+    float line_height() const { return window_.line_height(); }
+
+    void paint_quad(const QuadPrimitive& quad) { scene_.primitives.emplace_back(quad); }
+    void fill(Bounds bounds, Hsla color) { paint_quad({bounds, Fill(color), {}, {}, {}}); }
+    void paint_line(Point origin, float line_height, const ShapedLine& line) {
+        scene_.primitives.emplace_back(TextPrimitive{origin, line_height, line});
+    }
+    void paint_image(const ImagePrimitive& image) { scene_.primitives.emplace_back(image); }
+    void paint_svg(const SvgPrimitive& svg) { scene_.primitives.emplace_back(svg); }
+    // Hands the window the text input handler of the field that tracks `focus`; the window keeps it
+    // only while that handle is the focused one.
+    void handle_input(const FocusHandle& focus, std::unique_ptr<InputHandler> handler) {
+        window_.register_input_handler(focus, std::move(handler));
+    }
+
+private:
+    Window& window_;
+    App& app_;
+    Scene& scene_;
+};
+
+}  // namespace gui

@@ -1,0 +1,115 @@
+// Image fit (contain and cover) and the image cache: decoded once, scaled copies kept per size.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "core/paths.h"
+#include "gui/qt/qt_backend.h"
+#include "gui/scene.h"
+#include "qt_test_app.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(ImageFit, ContainFitsInsideAndCoverCropsToFill) {
+    struct Case {
+        const char* name;
+        gui::Size image;
+        gui::Bounds box;
+        gui::ObjectFit fit;
+        gui::Bounds source, destination;
+    };
+    const Case cases[] = {
+        {"contain a wide image: bands above and below", {200, 100}, {{10, 10}, {100, 100}}, gui::ObjectFit::Contain,
+         {{0, 0}, {200, 100}}, {{10, 35}, {100, 50}}},
+        {"contain a tall image: bands left and right", {50, 100}, {{0, 0}, {54, 54}}, gui::ObjectFit::Contain,
+         {{0, 0}, {50, 100}}, {{13.5f, 0}, {27, 54}}},
+        {"cover a wide image: the middle of it", {200, 100}, {{0, 0}, {100, 100}}, gui::ObjectFit::Cover,
+         {{50, 0}, {100, 100}}, {{0, 0}, {100, 100}}},
+        {"cover a 1920 photo into a page", {1920, 1080}, {{0, 0}, {960, 400}}, gui::ObjectFit::Cover,
+         {{0, 140}, {1920, 800}}, {{0, 0}, {960, 400}}},
+        {"fill stretches", {10, 10}, {{0, 0}, {30, 20}}, gui::ObjectFit::Fill, {{0, 0}, {10, 10}}, {{0, 0}, {30, 20}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = gui::place_image(c.image, c.box, c.fit);
+        EXPECT_NEAR(p.source.origin.x, c.source.origin.x, 0.01);
+        EXPECT_NEAR(p.source.origin.y, c.source.origin.y, 0.01);
+        EXPECT_NEAR(p.source.size.width, c.source.size.width, 0.01);
+        EXPECT_NEAR(p.source.size.height, c.source.size.height, 0.01);
+        EXPECT_NEAR(p.destination.origin.x, c.destination.origin.x, 0.01);
+        EXPECT_NEAR(p.destination.origin.y, c.destination.origin.y, 0.01);
+        EXPECT_NEAR(p.destination.size.width, c.destination.size.width, 0.01);
+        EXPECT_NEAR(p.destination.size.height, c.destination.size.height, 0.01);
+    }
+}
+
+class ImageCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gui::testing::qt_app();
+        // ctest runs every case in its own process at once: each needs a folder of its own.
+        dir_ = std::make_unique<test_support::TempDir>("orlo-gui-images");
+        // Left half red, right half blue.
+        QImage img(200, 100, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) img.setPixel(x, y, qRgb(255, 0, 0));
+        path_ = core::path_to_utf8(dir_->path() / "halves.png");
+        ASSERT_TRUE(img.save(QString::fromStdString(path_)));
+    }
+    std::unique_ptr<test_support::TempDir> dir_;
+    std::string path_;
+};
+
+TEST_F(ImageCacheTest, DecodesOnceAndKeepsOneScaledCopyPerSize) {
+    gui::qt::ImageCache cache;
+    EXPECT_EQ(cache.original(path_).size(), QSize(200, 100));
+    cache.original(path_);
+    const QImage& a = cache.scaled(path_, {100, 100}, gui::ObjectFit::Cover);
+    const QImage& b = cache.scaled(path_, {100, 100}, gui::ObjectFit::Cover);
+    EXPECT_EQ(&a, &b);
+    cache.finish_frame();
+    cache.scaled(path_, {100, 100}, gui::ObjectFit::Cover);  // kept across a frame
+    cache.scaled(path_, {50, 25}, gui::ObjectFit::Contain);
+    EXPECT_EQ(cache.decoded_count(), 1u);
+    EXPECT_EQ(cache.scaled_count(), 2u);
+}
+
+TEST_F(ImageCacheTest, CoverShowsTheCentreOfTheImage) {
+    gui::qt::ImageCache cache;
+    const QImage& cover = cache.scaled(path_, {100, 100}, gui::ObjectFit::Cover);
+    ASSERT_EQ(cover.size(), QSize(100, 100));
+    EXPECT_GT(qRed(cover.pixel(20, 50)), 200);
+    EXPECT_GT(qBlue(cover.pixel(80, 50)), 200);
+}
+
+TEST_F(ImageCacheTest, InTheBackgroundModeFilesAreDecodedOffThePaintPath) {
+    gui::qt::ImageCache cache;
+    int loaded = 0;
+    cache.decode_in_background([&] { ++loaded; });
+    EXPECT_FALSE(cache.ready(path_));
+    EXPECT_FALSE(cache.ready(path_)) << "asked again while decoding: still one job";
+    EXPECT_TRUE(cache.original(path_).isNull());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (loaded == 0 && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(loaded, 1);
+    EXPECT_TRUE(cache.ready(path_));
+    EXPECT_EQ(cache.original(path_).size(), QSize(200, 100));
+    EXPECT_EQ(cache.decoded_count(), 1u);
+}
+
+TEST_F(ImageCacheTest, AFileThatCannotBeReadIsTriedOnce) {
+    gui::qt::ImageCache cache;
+    std::string missing = core::path_to_utf8(dir_->path() / "missing.webp");
+    EXPECT_TRUE(cache.original(missing).isNull());
+    EXPECT_TRUE(cache.scaled(missing, {10, 10}, gui::ObjectFit::Cover).isNull());
+    EXPECT_EQ(cache.decoded_count(), 1u);
+}
+
+}  // namespace

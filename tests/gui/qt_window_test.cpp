@@ -1,0 +1,214 @@
+// A real Qt window on the offscreen platform: Qt's mouse and key events reach listeners by element
+// id, input-method commits and pre-edits reach the focused field's handler, queries are answered,
+// and the clipboard round-trips.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include "core/paths.h"
+#include "gui/gui.h"
+#include "gui/qt/qt_backend.h"
+#include "gui/qt/qt_window.h"
+#include "gui/qt_platform.h"
+#include "gui/testing.h"
+#include "qt_test_app.h"
+
+namespace {
+
+using namespace gui;
+
+struct Recorder final : InputHandler {
+    std::vector<std::string>* log;
+    explicit Recorder(std::vector<std::string>* l) : log(l) {}
+    std::optional<Utf16Selection> selected_text_range(bool, Window&, App&) override { return Utf16Selection{{3, 3}, false}; }
+    std::optional<Utf16Range> marked_text_range(Window&, App&) override { return std::nullopt; }
+    std::optional<std::string> text_for_range(Utf16Range, std::optional<Utf16Range>& adjusted, Window&, App&) override {
+        adjusted = Utf16Range{0, 3};
+        return "abc";
+    }
+    void replace_text_in_range(std::optional<Utf16Range> r, std::string_view text, Window&, App&) override {
+        log->push_back("commit " + std::string(text) + (r ? " at " + std::to_string(r->start) + ".." + std::to_string(r->end) : ""));
+    }
+    void replace_and_mark_text_in_range(std::optional<Utf16Range>, std::string_view text, std::optional<Utf16Range> sel, Window&, App&) override {
+        log->push_back("preedit " + std::string(text) + (sel ? " cursor " + std::to_string(sel->start) : ""));
+    }
+    void unmark_text(Window&, App&) override {}
+    std::optional<Bounds> bounds_for_range(Utf16Range, Window&, App&) override { return Bounds{{40, 8}, {0, 24}}; }
+    std::optional<std::size_t> character_index_for_point(Point, Window&, App&) override { return 0; }
+};
+
+struct Field {
+    FocusHandle focus;
+    std::vector<std::string>* log;
+    Style request_layout(RequestLayoutContext&) {
+        Style s;
+        s.size = {px(100), px(24)};
+        return s;
+    }
+    int prepaint(Bounds, PrepaintContext&) { return 0; }
+    void paint(Bounds, int&, PaintContext& cx) { cx.handle_input(focus, std::make_unique<Recorder>(log)); }
+};
+
+struct Page {
+    std::vector<std::string>* log;
+    FocusHandle field;
+    AnyElement render(Window&, Context<Page>&) {
+        auto* l = log;
+        return div()
+            .size_full()
+            .flex_col()
+            .child(div().id("button").w(px(80)).h(px(30)).on_click([l](const ClickEvent&, Window&, App&) { l->push_back("clicked"); }))
+            .child(div().id("field").key_context("Field").track_focus(field).child(custom(Field{field, l}))
+                       .on_key_down([l](const KeyDownEvent& e, Window&, App&) { l->push_back("key " + e.keystroke.to_string()); }));
+    }
+};
+
+TEST(QtWindow, EventsReachListenersAndTheInputMethodReachesTheField) {
+    gui::testing::qt_app();
+    std::vector<std::string> log;
+    App app(make_qt_platform());
+    FocusHandle field = app.focus_handle();
+    auto page = app.new_entity<Page>([&](auto&) { return Page{&log, field}; });
+    WindowOptions options;
+    options.bounds = {{0, 0}, {300, 200}};
+    auto handle = app.open_window(options, [&](Window&, App&) { return view_of(page); });
+    ASSERT_TRUE(handle.has_value());
+    Window* window = app.window_by_id(handle->window_id());
+    window->draw(true);
+    auto* qwindow = dynamic_cast<QWindow*>(window->platform_window());
+    ASSERT_NE(qwindow, nullptr);
+    EXPECT_TRUE(qwindow->flags() & Qt::FramelessWindowHint);
+
+    Point c = center_of(element(*window, "button"));
+    QPointF at(c.x, c.y);
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(qwindow, &press);
+    QCoreApplication::sendEvent(qwindow, &release);
+    ASSERT_EQ(log, std::vector<std::string>{"clicked"});
+
+    window->focus(field);
+    window->draw(true);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(qwindow, &key);
+    QInputMethodEvent commit(QString(), {});
+    commit.setCommitString(QString::fromUtf8("中"));
+    QCoreApplication::sendEvent(qwindow, &commit);
+    QInputMethodEvent preedit(QString::fromUtf8("ni"), {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 2, 1)});
+    QCoreApplication::sendEvent(qwindow, &preedit);
+    QInputMethodEvent replace(QString(), {});
+    replace.setCommitString(QString::fromUtf8("X"), -2, 2);
+    QCoreApplication::sendEvent(qwindow, &replace);
+    EXPECT_EQ(log, (std::vector<std::string>{"clicked", "key shift-left", "commit 中", "preedit ni cursor 2", "commit X at 1..3"}));
+
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImSurroundingText | Qt::ImCursorPosition | Qt::ImCursorRectangle);
+    QCoreApplication::sendEvent(qwindow, &query);
+    EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+    EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), QString("abc"));
+    EXPECT_EQ(query.value(Qt::ImCursorPosition).toInt(), 3);
+    EXPECT_EQ(query.value(Qt::ImCursorRectangle).toRectF().left(), 40);
+}
+
+struct Plain {
+    AnyElement render(Window&, Context<Plain>&) { return div().size_full().bg(rgb(0x271D35)); }
+};
+
+TEST(QtWindow, AnExposedWindowPaintsThroughItsBackingStoreOnlyWhenSomethingChanged) {
+    gui::testing::qt_app();
+    App app(make_qt_platform());
+    auto root = app.new_entity<Plain>([](auto&) { return Plain{}; });
+    WindowOptions options;
+    options.bounds = {{0, 0}, {120, 80}};
+    auto handle = app.open_window(options, [&](Window&, App&) { return view_of(root); });
+    ASSERT_TRUE(handle.has_value());
+    auto* qwindow = dynamic_cast<qt::QtWindow*>(app.window_by_id(handle->window_id())->platform_window());
+    ASSERT_NE(qwindow, nullptr);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (qwindow->painted_frames() == 0 && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_GT(qwindow->painted_frames(), 0) << "exposure drew a frame";
+    int painted = qwindow->painted_frames();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(qwindow->painted_frames(), painted) << "nothing changed, nothing painted";
+}
+
+TEST(QtWindow, TheClipboardRoundTripsTextAndTellsEmptyFromNone) {
+    gui::testing::qt_app();
+    App app(make_qt_platform());
+    app.write_to_clipboard("héllo 中文");
+    EXPECT_EQ(app.read_from_clipboard(), std::optional<std::string>("héllo 中文"));
+    app.write_to_clipboard("");
+    auto empty = app.read_from_clipboard();
+    EXPECT_TRUE(!empty || empty->empty());
+}
+
+QFileDialog* open_dialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+TEST(QtFilePrompt, AnswersLaterWithPathsACancelOrNothing) {
+    gui::testing::qt_app();
+    App app(make_qt_platform());
+    auto dir = std::filesystem::temp_directory_path() / ("gui-prompt-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string file = core::path_to_utf8(dir / "logo.png");
+    { std::ofstream(dir / "logo.png") << "x"; }
+
+    auto cancelled = app.prompt_for_paths({true, false, false, "Choose a PNG, JPEG or WebP logo (up to 2 MB)"});
+    QFileDialog* d = open_dialog();
+    ASSERT_NE(d, nullptr) << "opened without blocking";
+    EXPECT_EQ(d->windowTitle(), QString("Choose a PNG, JPEG or WebP logo (up to 2 MB)"));
+    EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_TRUE(std::holds_alternative<core::RecvError>(cancelled.try_recv())) << "no answer before the user acts";
+    d->reject();
+    auto answer = cancelled.try_recv();
+    ASSERT_TRUE(std::holds_alternative<PathPromptAnswer>(answer));
+    ASSERT_TRUE(std::get<PathPromptAnswer>(answer).has_value());
+    EXPECT_FALSE(std::get<PathPromptAnswer>(answer)->has_value()) << "a cancel";
+
+    auto chosen = app.prompt_for_paths({true, false, true, "Choose background images"});
+    d = open_dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFiles);
+    Q_EMIT d->filesSelected({QString::fromStdString(file)});
+    auto paths = chosen.try_recv();
+    ASSERT_TRUE(std::holds_alternative<PathPromptAnswer>(paths));
+    ASSERT_TRUE(std::get<PathPromptAnswer>(paths)->has_value());
+    EXPECT_EQ(**std::get<PathPromptAnswer>(paths), (std::vector<std::filesystem::path>{core::path_from_utf8(file)}));
+    d->close();
+
+    auto dropped = app.prompt_for_paths({});
+    d = open_dialog();
+    ASSERT_NE(d, nullptr);
+    delete d;  // gone without an answer
+    EXPECT_EQ(std::get<core::RecvError>(dropped.try_recv()), core::RecvError::Disconnected);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(QtWindow, ClosingTheWindowRunsTheHookThatQuits) {
+    gui::testing::qt_app();
+    App app(make_qt_platform());
+    int closed = 0;
+    app.on_window_closed([&](App& a) { closed += a.windows().empty() ? 1 : 0; });
+    auto page = app.new_entity<Page>([&](auto&) { return Page{nullptr, app.focus_handle()}; });
+    auto handle = app.open_window({}, [&](Window&, App&) { return view_of(page); });
+    ASSERT_TRUE(handle.has_value());
+    auto* qwindow = dynamic_cast<QWindow*>(app.window_by_id(handle->window_id())->platform_window());
+    qwindow->close();  // as the system's close request
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(app.windows().empty());
+}
+
+}  // namespace

@@ -1,0 +1,617 @@
+// Frames and input on the headless platform: the element tree by id, inherited text styles, hit
+// testing with blocking elements and overlays, capture and bubble passes, clicks, looks, the drag
+// area, focus, key bindings and contexts, typed text and scroll containers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/gui.h"
+#include "gui/testing.h"
+
+namespace {
+
+using namespace gui;
+
+// A view whose tree a test writes as a lambda; `state` is what listeners change.
+struct Scratch {
+    std::function<AnyElement(Scratch&, Window&, Context<Scratch>&)> build;
+    std::vector<std::string> log;
+    bool open = false;
+    AnyElement render(Window& w, Context<Scratch>& cx) { return build(*this, w, cx); }
+};
+
+struct Fixture {
+    TestApp t;
+    std::optional<Entity<Scratch>> view;
+    Window* window = nullptr;
+
+    explicit Fixture(std::function<AnyElement(Scratch&, Window&, Context<Scratch>&)> build, Size size = {400, 300}) {
+        view = t.app().new_entity<Scratch>([&](auto&) { return Scratch{std::move(build), {}, false}; });
+        window = &t.open_view(size, *view);
+    }
+    std::vector<std::string> log() {
+        return view->read(t, [](const Scratch& s, App&) { return s.log; });
+    }
+    TestWindow& platform_window() { return *static_cast<TestWindow*>(window->platform_window()); }
+};
+
+// A listener that appends to the view's log through its weak handle.
+template <typename E>
+EventHandler<E> logs(WeakEntity<Scratch> weak, std::string entry) {
+    return [weak, entry](const E&, Window&, App& app) {
+        (void)weak.update(app, [&](Scratch& s, Context<Scratch>&) { s.log.push_back(entry); });
+    };
+}
+
+Div box(float x, float y, float w, float h) { return div().absolute().left(px(x)).top(px(y)).w(px(w)).h(px(h)); }
+
+TEST(Frame, ElementsAreFoundByIdWithTheirTextAndInheritedTextStyle) {
+    Fixture f([](Scratch&, Window&, Context<Scratch>&) {
+        return div().size_full().flex_col().text_color(rgb(0x112233)).text_size(rem(0.75f)).line_height(px(17))
+            .child(div().id("row", 3).child("Hello ").child(div().font_weight(FontWeight::bold()).child("world")));
+    });
+    Node& row = element(*f.window, ElementId("row", 3));
+    EXPECT_EQ(text_content(row), "Hello world");
+    ASSERT_EQ(row.children.size(), 2u);
+    const TextStyle& inner = row.children[1]->children[0]->text_style;
+    EXPECT_EQ(inner.color, rgb(0x112233));
+    EXPECT_FLOAT_EQ(inner.font_size, 12);
+    EXPECT_FLOAT_EQ(inner.line_height, 17);
+    EXPECT_EQ(inner.font_weight, FontWeight::bold());
+    EXPECT_EQ(find_element(*f.window, ElementId("row", 4)), nullptr);
+}
+
+TEST(Frame, NothingIsDrawnAgainWhileNothingChanged) {
+    Fixture f([]([[maybe_unused]] Scratch& self, Window&, [[maybe_unused]] Context<Scratch>& cx) {
+        return div().size_full().child(div().id("b").size(px(20)).on_click([weak = cx.weak_entity()](const ClickEvent&, Window&, App& app) {
+            (void)weak.update(app, [](Scratch&, Context<Scratch>& cx) { cx.notify(); });
+        }));
+    });
+    int presented = f.platform_window().presented;
+    f.window->draw();
+    f.window->draw();
+    EXPECT_EQ(f.platform_window().presented, presented);
+    click(*f.window, "b");
+    EXPECT_EQ(f.platform_window().presented, presented + 1);
+}
+
+TEST(HitTesting, BlockingElementsHideWhatLiesBeneathAndOverlaysComeFirst) {
+    Fixture f([]([[maybe_unused]] Scratch& self, Window&, [[maybe_unused]] Context<Scratch>& cx) {
+        auto w = cx.weak_entity();
+        return div()
+            .size_full()
+            .relative()
+            .child(box(0, 0, 200, 100).id("under").on_click(logs<ClickEvent>(w, "under")))
+            .child(box(50, 0, 50, 50).id("plain").on_click(logs<ClickEvent>(w, "plain")))
+            .child(box(150, 0, 50, 50).id("blocker").block_mouse())
+            .child(box(0, 150, 100, 20).id("anchor").child(
+                deferred(div().id("overlay").absolute().top(px(-140)).left(px(0)).w(px(40)).h(px(40)).block_mouse()
+                             .on_click(logs<ClickEvent>(w, "overlay")), 2)));
+    });
+    click_at(*f.window, {60, 10});   // over "plain" and "under": neither blocks
+    click_at(*f.window, {160, 10});  // the blocker hides "under"
+    click_at(*f.window, {10, 20});   // the overlay, laid out below, is painted and hit first
+    EXPECT_EQ(f.log(), (std::vector<std::string>{"plain", "under", "overlay"}));
+    Node& under = element(*f.window, "under");
+    move_mouse(*f.window, {160, 10});
+    EXPECT_FALSE(f.window->is_hovered(under));
+    move_mouse(*f.window, {120, 10});
+    EXPECT_TRUE(f.window->is_hovered(under));
+}
+
+TEST(Overlays, DeferredElementsPaintAfterEverythingElseByPriorityIgnoringAncestorClips) {
+    Fixture f([](Scratch&, Window&, Context<Scratch>&) {
+        return div().size_full().relative()
+            .child(box(0, 0, 100, 30).overflow_hidden().bg(rgb(0x000001))
+                       .child(deferred(div().absolute().top(px(20)).left(px(0)).w(px(80)).h(px(60)).bg(rgb(0x000002)), 2))
+                       .child(deferred(div().absolute().top(px(0)).left(px(0)).w(px(10)).h(px(10)).bg(rgb(0x000003)), 1)))
+            .child(box(0, 40, 100, 100).bg(rgb(0x000004)));
+    });
+    std::vector<Hsla> order;
+    int clips_open = 0, overlay_clip_depth = -1;
+    for (const auto& p : f.window->scene().primitives) {
+        if (std::holds_alternative<PushClip>(p)) ++clips_open;
+        if (std::holds_alternative<PopClip>(p)) --clips_open;
+        if (const auto* q = std::get_if<QuadPrimitive>(&p)) {
+            order.push_back(std::get<Hsla>(*q->background));
+            if (order.back() == rgb(0x000002)) overlay_clip_depth = clips_open;
+        }
+    }
+    EXPECT_EQ(order, (std::vector<Hsla>{rgb(0x000001), rgb(0x000004), rgb(0x000003), rgb(0x000002)}));
+    EXPECT_EQ(overlay_clip_depth, 0) << "the overlay is not clipped by its overflow-hidden parent";
+}
+
+TEST(MouseDispatch, CaptureRunsOutsideInThenBubbleInsideOutUntilStopped) {
+    struct Case {
+        const char* name;
+        bool stop_in_capture;
+        bool stop_in_inner_bubble;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"full passes", false, false, {"outer capture", "inner capture", "inner bubble", "outer bubble"}},
+        {"stopped in the inner bubble", false, true, {"outer capture", "inner capture", "inner bubble"}},
+        {"stopped in the outer capture", true, false, {"outer capture"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f([c]([[maybe_unused]] Scratch& self, Window&, [[maybe_unused]] Context<Scratch>& cx) {
+            auto w = cx.weak_entity();
+            auto listener = [w, c](std::string name, bool stop_capture, bool stop_bubble) {
+                return MouseHandler<MouseDownEvent>([=](const MouseDownEvent&, const ListenerInfo& info, Window& win, App& app) {
+                    if (!info.hovered) return;
+                    bool capture = info.phase == DispatchPhase::Capture;
+                    (void)w.update(app, [&](Scratch& s, auto&) { s.log.push_back(name + (capture ? " capture" : " bubble")); });
+                    if ((capture && stop_capture) || (!capture && stop_bubble)) win.stop_propagation();
+                });
+            };
+            return div().size_full().id("outer").on_mouse_event(listener("outer", c.stop_in_capture, false))
+                .child(div().id("inner").size(px(50)).on_mouse_event(listener("inner", false, c.stop_in_inner_bubble)));
+        });
+        press(*f.window, {10, 10});
+        EXPECT_EQ(f.log(), c.expected);
+    }
+}
+
+TEST(MouseDispatch, APressOutsideClosesTheMenuBeforeTheToggleSeesItsCapturedState) {
+    // The toggle acts on the open state it was drawn with; the outside press closes the menu first.
+    Fixture f([]([[maybe_unused]] Scratch& self, Window&, [[maybe_unused]] Context<Scratch>& cx) {
+        auto w = cx.weak_entity();
+        bool open = self.open;
+        auto menu = div().id("menu").relative().w(px(100)).h(px(24)).block_mouse()
+            .on_mouse_down(MouseButton::Left, [w](const MouseDownEvent&, Window& win, App&) { win.stop_propagation(); })
+            .child(div().id("toggle").size_full().on_mouse_down(MouseButton::Left, [w, open](const MouseDownEvent&, Window&, App& app) {
+                (void)w.update(app, [&](Scratch& s, Context<Scratch>& cx) {
+                    s.open = !open;
+                    s.log.push_back(open ? "toggle closes" : "toggle opens");
+                    cx.notify();
+                });
+            }));
+        if (open)
+            menu = std::move(menu).child(deferred(div().id("options").absolute().top(px(30)).right(px(0)).w(px(80)).h(px(60)).block_mouse()
+                .on_mouse_down_out([w](const MouseDownEvent&, Window&, App& app) {
+                    (void)w.update(app, [](Scratch& s, Context<Scratch>& cx) {
+                        s.open = false;
+                        s.log.push_back("outside closes");
+                        cx.notify();
+                    });
+                }), 2));
+        return div().size_full().child(std::move(menu)).child(div().id("elsewhere").size(px(40)));
+    });
+    auto is_open = [&] { return f.view->read(f.t, [](const Scratch& s, App&) { return s.open; }); };
+    press_element(*f.window, "toggle");
+    EXPECT_TRUE(is_open());
+    press(*f.window, center_of(element(*f.window, "options")));
+    EXPECT_TRUE(is_open()) << "a press inside the dropdown leaves it open";
+    press_element(*f.window, "toggle");
+    EXPECT_FALSE(is_open()) << "pressing the toggle of an open menu closes it";
+    EXPECT_EQ(f.log(), (std::vector<std::string>{"toggle opens", "outside closes", "toggle closes"}));
+    press_element(*f.window, "toggle");
+    press_element(*f.window, "elsewhere");
+    EXPECT_FALSE(is_open());
+}
+
+TEST(MouseDispatch, AClickNeedsPressAndReleaseOnTheSameElementAndADoubleClickIsASecondPress) {
+    Fixture f([]([[maybe_unused]] Scratch& self, Window&, [[maybe_unused]] Context<Scratch>& cx) {
+        auto w = cx.weak_entity();
+        return div().size_full()
+            .child(box(0, 0, 50, 50).id("a").on_click(logs<ClickEvent>(w, "click a"))
+                       .on_any_mouse_down([w](const MouseDownEvent& e, Window&, App& app) {
+                           (void)w.update(app, [&](Scratch& s, auto&) { s.log.push_back("press " + std::to_string(e.click_count)); });
+                       }))
+            .child(box(100, 0, 50, 50).id("b").on_click(logs<ClickEvent>(w, "click b")));
+    });
+    press(*f.window, {10, 10});
+    release(*f.window, {110, 10});  // released over another element: no click
+    f.window->dispatch(MouseDownEvent{MouseButton::Left, {10, 10}, {}, 2});
+    release(*f.window, {10, 10});
+    EXPECT_EQ(f.log(), (std::vector<std::string>{"press 1", "press 2", "click a"}));
+}
+
+struct Tally {
+    int clicks = 0;
+};
+
+TEST(MouseDispatch, ListenersBoundByWeakHandleDropEventsOnceTheirEntityIsGone) {
+    TestApp t;
+    std::optional<Entity<Tally>> tally = t.app().new_entity<Tally>([](auto&) { return Tally{}; });
+    EventHandler<ClickEvent> on_click = tally->update(t, [](Tally&, Context<Tally>& cx) {
+        return EventHandler<ClickEvent>(cx.listener([](Tally& s, const ClickEvent&, Window&, Context<Tally>& cx) {
+            ++s.clicks;
+            cx.notify();
+        }));
+    });
+    auto view = t.app().new_entity<Scratch>([&](auto&) {
+        return Scratch{[on_click](Scratch&, Window&, Context<Scratch>&) { return div().size_full().child(div().id("b").size(px(20)).on_click(on_click)); }, {}, false};
+    });
+    Window& w = t.open_view({100, 100}, view);
+    click(w, "b");
+    EXPECT_EQ(tally->read(t, [](const Tally& s, App&) { return s.clicks; }), 1);
+    tally.reset();
+    click(w, "b");  // nothing happens, nothing fails
+    SUCCEED();
+}
+
+TEST(Looks, PressSitsOnHoverAndNeitherAppliesUnderABlockingElement) {
+    Fixture f([](Scratch&, Window&, Context<Scratch>&) {
+        return div().size_full().relative()
+            .child(box(0, 0, 100, 100).id("button").bg(rgb(0x352741)).border(1).border_color(rgb(0x503D62))
+                       .hover([](StyleRefinement s) { return s.bg(rgb(0x47344F)).border_color(rgb(0x886697)); })
+                       .active([](StyleRefinement s) { return s.bg(rgb(0x563D63)); })
+                       .on_click([](const ClickEvent&, Window&, App&) {}))
+            .child(box(50, 50, 50, 50).id("cover").block_mouse());
+    });
+    auto quad_of = [&]() -> QuadPrimitive {
+        Node& b = element(*f.window, "button");
+        for (const auto& p : f.window->scene().primitives)
+            if (const auto* q = std::get_if<QuadPrimitive>(&p))
+                if (q->bounds == b.bounds) return *q;
+        ADD_FAILURE() << "no quad for the button";
+        return {};
+    };
+    auto bg = [&] { return std::get<Hsla>(*quad_of().background); };
+    EXPECT_EQ(bg(), rgb(0x352741));
+    move_mouse(*f.window, {20, 20});
+    EXPECT_EQ(bg(), rgb(0x47344F));
+    EXPECT_EQ(quad_of().border_color, rgb(0x886697));
+    press(*f.window, {20, 20});
+    EXPECT_EQ(bg(), rgb(0x563D63)) << "press look on top";
+    EXPECT_EQ(quad_of().border_color, rgb(0x886697)) << "the hover look still holds beneath it";
+    release(*f.window, {20, 20});
+    EXPECT_EQ(bg(), rgb(0x47344F));
+    move_mouse(*f.window, {70, 70});
+    EXPECT_EQ(bg(), rgb(0x352741)) << "no hover under the blocking element";
+}
+
+TEST(Cursor, TheHoveredElementsCursorWins) {
+    Fixture f([](Scratch&, Window&, Context<Scratch>&) {
+        return div().size_full().cursor_text().child(box(0, 0, 50, 50).cursor_pointer().child(box(0, 0, 10, 10).cursor_default()));
+    });
+    move_mouse(*f.window, {30, 30});
+    EXPECT_EQ(f.platform_window().cursor, CursorStyle::PointingHand);
+    move_mouse(*f.window, {5, 5});
+    EXPECT_EQ(f.platform_window().cursor, CursorStyle::Arrow);
+    move_mouse(*f.window, {200, 200});
+    EXPECT_EQ(f.platform_window().cursor, CursorStyle::IBeam);
+}
+
+TEST(DragArea, MovesTheWindowExceptWhereAMouseBlockingElementCoversThePress) {
+    Fixture f([](Scratch&, Window&, Context<Scratch>&) {
+        return div().size_full().flex_col().child(
+            div().id("header").h(px(36)).w_full().flex_row().items_center().gap(px(6)).window_drag_area()
+                .child(div().id("mark").size(px(18)))
+                .child(div().id("brand").flex_1().child("ORLO"))
+                .child(div().id("close").size(px(24)).block_mouse().on_click([](const ClickEvent&, Window&, App&) {})));
+    });
+    press_element(*f.window, "mark");
+    release(*f.window, center_of(element(*f.window, "mark")));
+    press_element(*f.window, "brand");
+    EXPECT_EQ(f.platform_window().moves, 2);
+    press_element(*f.window, "close");
+    EXPECT_EQ(f.platform_window().moves, 2) << "the button refuses the drag";
+}
+
+TEST(DragArea, PressesAtTheWindowEdgeResizeIt) {
+    Fixture f([]([[maybe_unused]] Scratch& self, Window&, [[maybe_unused]] Context<Scratch>& cx) {
+        return div().size_full().on_click(logs<ClickEvent>(cx.weak_entity(), "clicked"));
+    });
+    press(*f.window, {399, 150});
+    press(*f.window, {1, 1});
+    EXPECT_EQ(f.platform_window().resizes, (std::vector<ResizeEdge>{ResizeEdge::Right, ResizeEdge::TopLeft}));
+    click_at(*f.window, {200, 150});
+    EXPECT_EQ(f.log(), (std::vector<std::string>{"clicked"}));
+}
+
+struct Backspace {
+    static constexpr std::string_view name = "test::Backspace";
+};
+struct SelectAll {
+    static constexpr std::string_view name = "test::SelectAll";
+};
+
+// A field-like element with a key context, the actions and a capture-pass key listener above it.
+AnyElement keyed_tree(Context<Scratch>& cx, const FocusHandle& field, bool card_stops_escape) {
+    auto w = cx.weak_entity();
+    return div().size_full()
+        .capture_key_down([w, card_stops_escape](const KeyDownEvent& e, Window& win, App& app) {
+            if (e.keystroke.key != "escape") return;
+            (void)w.update(app, [](Scratch& s, auto&) { s.log.push_back("card escape"); });
+            if (card_stops_escape) win.stop_propagation();
+        })
+        .child(div().id("field").key_context("TextInput").track_focus(field).size(px(100))
+                   .on_action<Backspace>([w](const Backspace&, Window&, App& app) {
+                       (void)w.update(app, [](Scratch& s, auto&) { s.log.push_back("backspace"); });
+                   })
+                   .on_action<SelectAll>([w](const SelectAll&, Window&, App& app) {
+                       (void)w.update(app, [](Scratch& s, auto&) { s.log.push_back("select all"); });
+                   })
+                   .on_key_down([w](const KeyDownEvent& e, Window&, App& app) {
+                       (void)w.update(app, [&](Scratch& s, auto&) { s.log.push_back("field key " + e.keystroke.key); });
+                   }));
+}
+
+TEST(Keys, BindingsDispatchAsActionsInTheirContextWithExactModifiers) {
+    TestApp t;
+    t.app().bind_keys({KeyBinding::make("backspace", Backspace{}, "TextInput"),
+                       KeyBinding::make("ctrl-a", SelectAll{}, "TextInput")});
+    FocusHandle field = t.app().focus_handle();
+    auto view = t.app().new_entity<Scratch>([&](auto&) {
+        return Scratch{[field]([[maybe_unused]] Scratch& self, Window&, [[maybe_unused]] Context<Scratch>& cx) { return keyed_tree(cx, field, true); }, {}, false};
+    });
+    Window& w = t.open_view({300, 200}, view);
+    auto log = [&] { return view.read(t, [](const Scratch& s, App&) { return s.log; }); };
+    key(w, "ctrl-a");
+    EXPECT_EQ(log(), std::vector<std::string>{}) << "outside the context nothing is bound";
+    w.focus(field);
+    w.draw();
+    key(w, "ctrl-a");
+    key(w, "ctrl-shift-a");  // not the same modifiers: no binding, the key reaches the field
+    key(w, "backspace");
+    key(w, "escape");        // the capture listener above the field stops it
+    EXPECT_EQ(log(), (std::vector<std::string>{"select all", "field key a", "backspace", "card escape"}));
+}
+
+TEST(Keys, KeyNamesParseWithTheirModifiers) {
+    struct Case {
+        std::string text;
+        bool ok;
+        Modifiers modifiers;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"ctrl-a", true, {true, false, false, false}, "a"},
+        {"shift-left", true, {false, false, true, false}, "left"},
+        {"escape", true, {}, "escape"},
+        {"ctrl--", true, {true, false, false, false}, "-"},
+        {"hyper-a", false, {}, ""},
+        {"Ctrl-A", false, {}, ""},
+        {"", false, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto k = Keystroke::parse(c.text);
+        ASSERT_EQ(k.has_value(), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(k->modifiers, c.modifiers);
+        EXPECT_EQ(k->key, c.key);
+    }
+}
+
+TEST(Focus, AHandleFocusedBeforeItsElementExistsTakesEffectWhenDrawn) {
+    TestApp t;
+    t.app().bind_keys({KeyBinding::make("backspace", Backspace{}, "TextInput")});
+    FocusHandle field = t.app().focus_handle();
+    auto view = t.app().new_entity<Scratch>([&](auto&) {
+        return Scratch{[field]([[maybe_unused]] Scratch& self, Window&, [[maybe_unused]] Context<Scratch>& cx) {
+                           bool shown = self.open;
+                           if (!shown) return AnyElement(div().size_full());
+                           return keyed_tree(cx, field, false);
+                       },
+                       {}, false};
+    });
+    Window& w = t.open_view({300, 200}, view);
+    w.focus(field);
+    EXPECT_TRUE(field.is_focused(w));
+    key(w, "backspace");
+    view.update(t, [](Scratch& s, Context<Scratch>& cx) {
+        s.open = true;
+        cx.notify();
+    });
+    t.draw();
+    key(w, "backspace");
+    EXPECT_EQ(view.read(t, [](const Scratch& s, App&) { return s.log; }), std::vector<std::string>{"backspace"});
+    w.blur();
+    EXPECT_FALSE(field.is_focused(w));
+}
+
+TEST(Focus, APressFocusesTheInnermostTrackingElement) {
+    TestApp t;
+    FocusHandle outer = t.app().focus_handle(), inner = t.app().focus_handle();
+    auto view = t.app().new_entity<Scratch>([&](auto&) {
+        return Scratch{[=](Scratch&, Window&, Context<Scratch>&) {
+                           return div().size_full().track_focus(outer).child(div().id("inner").size(px(50)).track_focus(inner));
+                       },
+                       {}, false};
+    });
+    Window& w = t.open_view({300, 200}, view);
+    press_element(w, "inner");
+    EXPECT_TRUE(inner.is_focused(w));
+    press(w, {200, 150});
+    EXPECT_TRUE(outer.is_focused(w));
+    EXPECT_FALSE(outer == inner);
+}
+
+// Records what the window asks of the focused field's text input handler.
+struct RecordingHandler final : InputHandler {
+    std::vector<std::string>* log;
+    explicit RecordingHandler(std::vector<std::string>* l) : log(l) {}
+    std::optional<Utf16Selection> selected_text_range(bool, Window&, App&) override { return Utf16Selection{{1, 1}, false}; }
+    std::optional<Utf16Range> marked_text_range(Window&, App&) override { return std::nullopt; }
+    std::optional<std::string> text_for_range(Utf16Range, std::optional<Utf16Range>& adjusted, Window&, App&) override {
+        adjusted = Utf16Range{0, 2};
+        return "ab";
+    }
+    void replace_text_in_range(std::optional<Utf16Range>, std::string_view text, Window&, App&) override {
+        log->push_back("replace " + std::string(text));
+    }
+    void replace_and_mark_text_in_range(std::optional<Utf16Range>, std::string_view text, std::optional<Utf16Range>, Window&, App&) override {
+        log->push_back("mark " + std::string(text));
+    }
+    void unmark_text(Window&, App&) override { log->push_back("unmark"); }
+    std::optional<Bounds> bounds_for_range(Utf16Range, Window&, App&) override { return Bounds{{5, 6}, {0, 20}}; }
+    std::optional<std::size_t> character_index_for_point(Point, Window&, App&) override { return 0; }
+};
+
+// A custom element that registers a handler every paint, as a text field does.
+struct FieldElement {
+    FocusHandle focus;
+    std::vector<std::string>* log;
+    Style request_layout(RequestLayoutContext& cx) {
+        Style s;
+        s.size = {full(), px(cx.line_height())};
+        return s;
+    }
+    int prepaint(Bounds, PrepaintContext&) { return 0; }
+    void paint(Bounds bounds, int&, PaintContext& cx) {
+        cx.fill(bounds, rgb(0x1B1426));
+        cx.handle_input(focus, std::make_unique<RecordingHandler>(log));
+    }
+};
+
+TEST(TextInput, TypedTextReachesTheFocusedHandlerButControlCharactersDoNot) {
+    TestApp t;
+    std::vector<std::string> log;
+    FocusHandle field = t.app().focus_handle();
+    auto view = t.app().new_entity<Scratch>([&](auto&) {
+        return Scratch{[&log, field](Scratch&, Window&, Context<Scratch>&) {
+                           return div().size_full().child(div().id("field").track_focus(field).w(px(100)).child(custom(FieldElement{field, &log})));
+                       },
+                       {}, false};
+    });
+    Window& w = t.open_view({300, 200}, view);
+    type_text(w, "x");
+    EXPECT_TRUE(log.empty()) << "no focused field, no handler";
+    w.focus(field);
+    w.draw();
+    ASSERT_NE(w.focused_input_handler(), nullptr);
+    type_text(w, "hé");
+    key(w, "tab", "\t");
+    key(w, "ctrl-v", "v");
+    w.dispatch(ImeCommitEvent{"中", std::nullopt});
+    w.dispatch(ImePreeditEvent{"ni", 2, std::nullopt});
+    EXPECT_EQ(log, (std::vector<std::string>{"replace h", "replace é", "replace 中", "mark ni"}));
+    auto& ime = w.platform_input_handler();
+    EXPECT_TRUE(ime.has_focused_input());
+    EXPECT_EQ(ime.text(), "ab");
+    EXPECT_EQ(ime.cursor_rectangle(), (Bounds{{5, 6}, {0, 20}}));
+    w.blur();
+    w.draw();
+    EXPECT_EQ(w.focused_input_handler(), nullptr) << "the handler is kept only while its field is focused";
+}
+
+TEST(TextInput, InputArrivingDuringAnUpdateIsDeferredUntilItEnds) {
+    TestApp t;
+    std::vector<std::string> log;
+    FocusHandle field = t.app().focus_handle();
+    auto view = t.app().new_entity<Scratch>([&](auto&) {
+        return Scratch{[&log, field](Scratch&, Window&, Context<Scratch>&) { return div().size_full().child(custom(FieldElement{field, &log})); }, {}, false};
+    });
+    Window& w = t.open_view({300, 200}, view);
+    w.focus(field);
+    w.draw();
+    view.update(t, [&](Scratch&, Context<Scratch>&) {
+        w.dispatch(ImeCommitEvent{"a", std::nullopt});  // as Qt may call back synchronously
+        log.push_back("update ends");
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"update ends", "replace a"}));
+}
+
+TEST(Scrolling, TheWheelScrollsTheInnermostContainerAndOffsetsAreKeptAndClamped) {
+    Fixture f([]([[maybe_unused]] Scratch& self, Window&, [[maybe_unused]] Context<Scratch>& cx) {
+        int rows = self.open ? 3 : 20;
+        auto list = div().id("list").w(px(100)).h(px(100)).flex_col().overflow_y_scroll();
+        for (int i = 0; i < rows; ++i) list = std::move(list).child(div().id("row", std::uint64_t(i)).h(px(20)).flex_none());
+        return div().size_full().id("page").overflow_y_scroll().child(std::move(list));
+    });
+    scroll_at(*f.window, {50, 50}, {0, -30});
+    Node& list = element(*f.window, "list");
+    EXPECT_EQ(f.window->scroll_offset_of(list).y, 30);
+    EXPECT_FLOAT_EQ(element(*f.window, ElementId("row", 2)).bounds.top(), 10);
+    scroll_at(*f.window, {50, 50}, {0, -1000});
+    EXPECT_EQ(f.window->scroll_offset_of(element(*f.window, "list")).y, 300) << "clamped at the end";
+    f.view->update(f.t, [](Scratch& s, Context<Scratch>& cx) {
+        s.open = true;  // the content shrinks below the viewport
+        cx.notify();
+    });
+    f.t.draw();
+    EXPECT_EQ(f.window->scroll_offset_of(element(*f.window, "list")).y, 0);
+    scroll_at(*f.window, {50, 50}, {0, 40});
+    EXPECT_EQ(f.window->scroll_offset_of(element(*f.window, "list")).y, 0);
+}
+
+TEST(Scrolling, EachScrollContainerKeepsItsOffsetUnderItsIdWhileItIsAway) {
+    Fixture f([](Scratch& self, Window&, Context<Scratch>&) {
+        ElementId id("legal-scroll", self.open ? 1 : 0);
+        auto list = div().id(id).w(px(100)).h(px(100)).flex_col().overflow_y_scroll();
+        for (int i = 0; i < 10; ++i) list = std::move(list).child(div().h(px(30)).flex_none());
+        return div().size_full().child(std::move(list));
+    });
+    auto offset = [&](std::uint64_t kind) { return f.window->scroll_offset_of(element(*f.window, ElementId("legal-scroll", kind))).y; };
+    auto show = [&](bool second) {
+        f.view->update(f.t, [&](Scratch& s, Context<Scratch>& cx) {
+            s.open = second;
+            cx.notify();
+        });
+        f.t.draw();
+    };
+    scroll_at(*f.window, {50, 50}, {0, -50});
+    show(true);
+    EXPECT_EQ(offset(1), 0);
+    scroll_at(*f.window, {50, 50}, {0, -120});
+    show(false);
+    EXPECT_EQ(offset(0), 50);
+    show(true);
+    EXPECT_EQ(offset(1), 120);
+}
+
+TEST(Windows, ClosingRunsTheHookAndListsNoWindow) {
+    TestApp t;
+    int hooks = 0;
+    t.app().on_window_closed([&](App& app) {
+        ++hooks;
+        if (app.windows().empty()) app.quit();
+    });
+    auto view = t.app().new_entity<Scratch>([](auto&) {
+        return Scratch{[](Scratch&, Window&, Context<Scratch>&) {
+                           return div().size_full().child(div().id("close").size(px(20)).on_click([](const ClickEvent&, Window& w, App&) { w.remove_window(); }));
+                       },
+                       {}, false};
+    });
+    Window& w = t.open_view({200, 100}, view);
+    EXPECT_EQ(t.app().windows().size(), 1u);
+    click(w, "close");
+    EXPECT_EQ(hooks, 1);
+    EXPECT_TRUE(t.app().windows().empty());
+    EXPECT_TRUE(t.platform().quit_requested);
+}
+
+TEST(Windows, AreCentredOnThePrimaryDisplayOrPlacedAtTheOriginWithoutOne) {
+    TestApp t;
+    t.platform().display = Bounds{{0, 0}, {1920, 1080}};
+    EXPECT_EQ(t.app().centered_on_primary_display({1240, 780}), (Bounds{{340, 150}, {1240, 780}}));
+    t.platform().display = Bounds{{1920, 0}, {1280, 1024}};
+    EXPECT_EQ(t.app().centered_on_primary_display({1240, 780}).origin, (Point{1940, 122}));
+    t.platform().display.reset();
+    EXPECT_EQ(t.app().centered_on_primary_display({1240, 780}).origin, (Point{0, 0}));
+}
+
+TEST(Assets, TheStaticSourceAnswersExactNamesOnly) {
+    static constexpr std::string_view logo = "<svg/>", mark = "<svg></svg>";
+    StaticAssetSource assets({{"app-logo.svg", logo}, {"app-mark.svg", mark}});
+    ASSERT_TRUE(assets.load("app-mark.svg").has_value());
+    EXPECT_EQ(assets.load("app-mark.svg")->data(), mark.data()) << "borrowed, never copied";
+    EXPECT_FALSE(assets.load("App-mark.svg").has_value());
+    EXPECT_FALSE(assets.load("icons/app-mark.svg").has_value());
+    EXPECT_EQ(assets.list("anything"), (std::vector<std::string>{"app-logo.svg", "app-mark.svg"}));
+}
+
+TEST(Services, ClipboardTellsEmptyTextFromNoTextAndPromptsAnswerLater) {
+    TestApp t;
+    EXPECT_EQ(t.app().read_from_clipboard(), std::nullopt);
+    t.app().write_to_clipboard("");
+    EXPECT_EQ(t.app().read_from_clipboard(), std::optional<std::string>(""));
+    auto rx = t.app().prompt_for_paths({true, false, true, "Choose images"});
+    ASSERT_EQ(t.platform().prompts.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<core::RecvError>(rx.try_recv()));
+    t.platform().prompts[0].answer->send(std::optional(std::vector<std::filesystem::path>{"/tmp/a.png"}));
+    auto answer = rx.try_recv();
+    ASSERT_TRUE(std::holds_alternative<PathPromptAnswer>(answer));
+    EXPECT_EQ(std::get<PathPromptAnswer>(answer)->value().size(), 1u);
+    auto none = t.app().prompt_for_paths({});
+    t.platform().prompts[1].answer.reset();  // the prompt ended without answering
+    EXPECT_EQ(std::get<core::RecvError>(none.try_recv()), core::RecvError::Disconnected);
+}
+
+}  // namespace
