@@ -183,10 +183,12 @@ void TestService::State::handle(const httplib::Request& req, std::string body_by
         return sink.write(body->data() + offset, length);
     };
     if (fault.framing == Framing::no_content_length) {
+        // Without a length the body ends when the connection does. Refusing the next piece makes httplib
+        // close the connection at once instead of holding it open for its keep-alive time.
+        res.set_header("Connection", "close");
         res.set_content_provider(type, [body](std::size_t offset, httplib::DataSink& sink) {
             if (offset < body->size()) return sink.write(body->data() + offset, body->size() - offset);
-            sink.done();
-            return true;
+            return false;
         });
     } else if (fault.framing == Framing::chunked) {
         res.set_chunked_content_provider(type, [body](std::size_t offset, httplib::DataSink& sink) {

@@ -161,7 +161,7 @@ struct Fault {
     Fault times(std::size_t count) const;
     Fault with_delay(std::chrono::milliseconds d) const;
     Fault gzipped() const;
-    Fault without_content_length() const;
+    Fault without_content_length() const;  // the body ends where the service closes the connection
     Fault chunked() const;
     Fault with_declared_length(std::uint64_t length) const;
     Fault with_header(std::string name, std::string value) const;  // on the replacing answer or the usual one
