@@ -16,8 +16,10 @@ std::optional<std::string> env_var(const std::string& name) {
     const DWORD needed = GetEnvironmentVariableW(key, nullptr, 0);
     if (needed == 0) return std::nullopt;
     std::vector<wchar_t> buffer(needed);
+    SetLastError(ERROR_SUCCESS);
     const DWORD length = GetEnvironmentVariableW(key, buffer.data(), needed);
-    if (length == 0 || length >= needed) return std::nullopt;
+    // A variable set to the empty text answers 0 too, without an error.
+    if (length >= needed || (length == 0 && GetLastError() != ERROR_SUCCESS)) return std::nullopt;
     const std::u16string_view wide(reinterpret_cast<const char16_t*>(buffer.data()), length);
     for (std::size_t i = 0; i < wide.size(); ++i) {
         // An unpaired surrogate is not valid Unicode: treat the variable as unset, as on POSIX.
