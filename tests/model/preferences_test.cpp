@@ -11,34 +11,22 @@
 #include <random>
 #include <string>
 
+#include "core/paths.h"
+#include "platform/fs.h"
+#include "test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 class PreferencesFile : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("orlo-model-" + std::to_string(std::random_device()()));
         ASSERT_TRUE(fs::create_directory(root_));
-        local_.emplace("LOCALAPPDATA", root_.string());
+        local_.emplace("LOCALAPPDATA", core::path_to_utf8(root_));
     }
     void TearDown() override {
         local_.reset();
@@ -179,7 +167,11 @@ TEST_F(PreferencesFile, LoadAcceptsAnyFormTheReaderTakes) {
 TEST_F(PreferencesFile, SaveIntoADeletedFolderFailsAndCreatesNothing) {
     const auto saved = model::save_preferences(model::Preferences{});
     ASSERT_FALSE(saved);
-    EXPECT_NE(saved.error().message().find("No such file or directory"), std::string::npos) << saved.error().message();
+    // The system's own text for a file in a missing folder, whatever the system.
+    const auto missing = platform::create_new_file(folder() / "probe");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, platform::ErrorKind::not_found);
+    EXPECT_EQ(saved.error().message(), missing.error().error.message());
     EXPECT_FALSE(fs::exists(folder()));
 }
 

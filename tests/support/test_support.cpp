@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/env.h"
+
 namespace test_support {
 
 TempDir::TempDir(std::string_view prefix) {
@@ -56,6 +58,13 @@ std::string read_file(const std::filesystem::path& path) {
     if (!bytes) throw std::runtime_error("cannot read " + path.string());
     return std::move(*bytes);
 }
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)), old_(platform::env_var(name_)) {
+    if (!platform::set_env_var(name_, value)) throw std::runtime_error("cannot set " + name_);
+}
+
+ScopedEnv::~ScopedEnv() { platform::set_env_var(name_, old_); }
 
 bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;

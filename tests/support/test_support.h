@@ -31,6 +31,19 @@ std::string read_file(const std::filesystem::path& path);
 // The file's bytes, or none when it cannot be read.
 std::optional<std::string> read_file_if_exists(const std::filesystem::path& path);
 
+// Sets an environment variable (or removes it, for none) for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
 // Waits up to `limit` for `path` to appear, looking every few milliseconds.
 bool wait_for_file(const std::filesystem::path& path,
                    std::chrono::milliseconds limit = std::chrono::seconds(10));

@@ -16,6 +16,11 @@ std::optional<std::string> env_var(const std::string& name) {
     return text;
 }
 
+bool set_env_var(const std::string& name, const std::optional<std::string>& value) {
+    if (name.empty() || name.find('=') != std::string::npos) return false;
+    return (value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str())) == 0;
+}
+
 std::optional<std::filesystem::path> data_dir_base() {
     if (auto local = env_var("LOCALAPPDATA")) return core::path_from_utf8(*local);
     if (auto xdg = env_var("XDG_DATA_HOME"); xdg && !xdg->empty() && xdg->front() == '/') {

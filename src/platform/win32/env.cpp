@@ -34,6 +34,15 @@ std::optional<std::string> env_var(const std::string& name) {
     return core::from_utf16(wide);
 }
 
+bool set_env_var(const std::string& name, const std::optional<std::string>& value) {
+    if (name.empty() || name.find('=') != std::string::npos) return false;
+    const std::u16string wide_name = core::to_utf16(name);
+    const auto* key = reinterpret_cast<const wchar_t*>(wide_name.c_str());
+    if (!value) return SetEnvironmentVariableW(key, nullptr) != 0 || GetLastError() == ERROR_ENVVAR_NOT_FOUND;
+    const std::u16string wide_value = core::to_utf16(*value);
+    return SetEnvironmentVariableW(key, reinterpret_cast<const wchar_t*>(wide_value.c_str())) != 0;
+}
+
 std::optional<std::filesystem::path> data_dir_base() {
     if (auto local = env_var("LOCALAPPDATA")) return core::path_from_utf8(*local);
     return std::nullopt;
