@@ -65,18 +65,6 @@ bool is_content_encoded(const service::HttpResponse& head) {
     return encoding && !encoding->empty() && !core::ascii_iequals(*encoding, "identity");
 }
 
-std::vector<std::string> installer_switches(const std::filesystem::path& install_dir) {
-    return {"/VERYSILENT",
-            "/SUPPRESSMSGBOXES",
-            "/NORESTART",
-            "/CLOSEAPPLICATIONS",
-            "/NORESTARTAPPLICATIONS",
-            "/SP-",
-            "/RESTARTEXITCODE=3010",
-            "/ORLOUPDATE",
-            "/DIR=" + core::path_to_utf8(install_dir)};
-}
-
 // One download as the HTTP layer hands its body over, piece by piece. The folder and the file are made
 // only once the answer's status and length have passed, so a refused answer leaves nothing on disk.
 class Download {
@@ -175,13 +163,6 @@ core::Status verify_downloaded_file(const platform::File& file, const model::Rel
     if (*more != 0) return std::unexpected(larger_error());
     if (sha.finish_hex() != release.sha256) return std::unexpected(checksum_error());
     return {};
-}
-
-std::optional<std::filesystem::path> find_install_dir(const std::optional<std::filesystem::path>& program_dir) {
-    if (!program_dir) return std::nullopt;
-    const auto info = platform::metadata(*program_dir / "unins000.exe");
-    if (!info || info->kind != platform::FileKind::file) return std::nullopt;
-    return program_dir;
 }
 
 core::Status download_and_install_update(std::string_view base, const model::Release& release,

@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "model/records.h"
 #include "platform/fs.h"
+#include "updater/installer.h"
 
 namespace updater {
 
@@ -67,10 +68,6 @@ core::Status check_release(const model::Release& release);
 // Reads `file` from its start and checks it holds exactly `release.size` bytes whose SHA-256 digest
 // is `release.sha256`. Nothing is written.
 core::Status verify_downloaded_file(const platform::File& file, const model::Release& release);
-
-// `program_dir` when a regular file "unins000.exe" lies in it (links followed), else none: the mark
-// of a program installed by the installer, which then takes the silent-install switches.
-std::optional<std::filesystem::path> find_install_dir(const std::optional<std::filesystem::path>& program_dir);
 
 // "Invalid update public key".
 core::Error invalid_key_error();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs.h"
+#include "updater/installer.h"
 #include "support.h"
 
 namespace {
@@ -36,19 +37,6 @@ TEST(CreateRandomDir, MakesNewFoldersWithTheNameRule) {
     EXPECT_FALSE(platform::create_random_dir("x", 6, parent.path() / "absent" / "deeper").has_value());
 }
 
-// What the updater gives an installer when "unins000.exe" lies beside the program.
-std::vector<std::string> silent_switches(const fs::path& program_dir) {
-    return {"/VERYSILENT",
-            "/SUPPRESSMSGBOXES",
-            "/NORESTART",
-            "/CLOSEAPPLICATIONS",
-            "/NORESTARTAPPLICATIONS",
-            "/SP-",
-            "/RESTARTEXITCODE=3010",
-            "/ORLOUPDATE",
-            "/DIR=" + core::path_to_utf8(program_dir)};
-}
-
 TEST(StartInstaller, TheInstallerReceivesTheNineSwitchesAsNineArguments) {
     TempFolder dir;
     const fs::path program_dir = dir.path() / "Program Files" / "ORLO Launcher";
@@ -61,7 +49,10 @@ TEST(StartInstaller, TheInstallerReceivesTheNineSwitchesAsNineArguments) {
     const auto update = platform::create_random_dir("orlo-launcher-update-", 6, dir.path());
     ASSERT_TRUE(update.has_value());
     const fs::path installer = stand_in(*update, "orlo-launcher-0.3.0.exe");
-    const auto switches = silent_switches(program_dir);
+    const auto install_dir = updater::find_install_dir(program_dir);
+    ASSERT_EQ(install_dir, program_dir);
+    const auto switches = updater::installer_switches(*install_dir);
+    ASSERT_EQ(switches.size(), 9u);
     ASSERT_TRUE(platform::start_installer(installer, switches).has_value());
     const auto record = wait_for_file(*update / "orlo-launcher-0.3.0.exe.record");
     ASSERT_TRUE(record.has_value());
