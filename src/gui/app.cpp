@@ -236,6 +236,17 @@ void App::end_lease(EntityId id) {
     if (it->second.release_pending && it->second.strong == 0) detail::free_entity(*state_, id);
 }
 
+namespace {
+
+template <typename Map>
+bool still_listed(const Map& lists, EntityId source, std::uint64_t id) {
+    auto it = lists.find(source);
+    return it != lists.end() &&
+           std::any_of(it->second.begin(), it->second.end(), [id](const auto& x) { return x.id == id; });
+}
+
+}  // namespace
+
 void App::begin_update() { ++state_->update_depth; }
 
 void App::end_update() {
@@ -250,6 +261,8 @@ void App::end_update() {
             if (it == state_->observers.end()) continue;
             std::vector<detail::Observer> list = it->second;
             for (auto& o : list) {
+                // An earlier callback may have dropped this one, or freed either entity.
+                if (!still_listed(state_->observers, n->id, o.id)) continue;
                 if (!o.fn(*this)) {
                     auto again = state_->observers.find(n->id);
                     if (again != state_->observers.end())
@@ -262,6 +275,7 @@ void App::end_update() {
             std::vector<detail::Subscriber> list = it->second;
             for (auto& sub : list) {
                 if (sub.type != e->type) continue;
+                if (!still_listed(state_->subscribers, e->id, sub.id)) continue;
                 if (!sub.fn(*this, e->event.get())) {
                     auto again = state_->subscribers.find(e->id);
                     if (again != state_->subscribers.end())

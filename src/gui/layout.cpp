@@ -41,8 +41,11 @@ struct Inputs {
     KnownSize parent_size;  // the parent's content-box size, for percentages
     Axes<AvailableSpace> available;
     Mode mode = Mode::ComputeSize;
-    // The node's own size properties are ignored: the content size, for the automatic minimum.
+    // The node's own size, min and max size along its parent's main axis (x when `ignore_along_x`)
+    // are ignored: its content size, for the flex base size and the automatic minimum. The cache
+    // needs no axis: a node's parent, and so its main axis, is always the same.
     bool ignore_own_size = false;
+    bool ignore_along_x = false;
 };
 
 Size compute_node(LayoutNode& node, Inputs in, float rem);
@@ -209,11 +212,14 @@ private:
     float size_item_main(FlexItem& it, AvailableSpace main_avail, bool content_only = false) {
         Inputs child;
         child.ignore_own_size = content_only;
+        child.ignore_along_x = row_;
         child.parent_size = inner_known();
+        // A content size ignores the item's own main size only: content that wraps is measured at
+        // the item's cross size, its own or the stretched one, held to its min and max.
         std::optional<float> cross = cross_of(it.box.size, row_);
-        if (content_only) cross.reset();
         if (!cross && it.align_self == Align::Stretch && inner_cross_)
             cross = std::max(0.0f, *inner_cross_ - margin_cross(it, row_));
+        if (cross) cross = clamp_size(*cross, min_cross(it), max_cross(it));
         cross_of(child.known, row_) = cross;
         main_of(child.available, row_) = shrink_available(main_avail, margin_main(it, row_));
         cross_of(child.available, row_) = shrink_available(cross_of(item_available_, row_), margin_cross(it, row_));
@@ -284,7 +290,9 @@ private:
             std::optional<float> basis = it.style->basis.resolve(rem_, inner_main_);
             if (!basis) basis = main_of(it.box.size, row_);
             AvailableSpace main_avail = row_ ? AvailableSpace::max_content() : main_of(item_available_, row_);
-            float base = basis ? *basis : size_item_main(it, main_avail);
+            // The base size is the content's: the item's own min and max sizes clamp only the
+            // hypothetical main size.
+            float base = basis ? *basis : size_item_main(it, main_avail, true);
             it.flex_base_size = std::max(base, row_ ? it.box.pb_x() : it.box.pb_y());
             // A content-sized base is never below the content-based minimum, so that one is not needed.
             float mn = (it.min_main_auto && !basis) ? min_main(it) : used_min_main(it);
@@ -515,20 +523,17 @@ private:
                 case Justify::SpaceBetween:
                     if (free > 0 && count > 1) between = free / float(count - 1);
                     break;
+                // Overflowing lines fall back to the start (browsers' safe centre), not the centre.
                 case Justify::SpaceAround:
                     if (free > 0) {
                         between = free / float(count);
                         start = between / 2;
-                    } else {
-                        start = free / 2;
                     }
                     break;
                 case Justify::SpaceEvenly:
                     if (free > 0) {
                         between = free / float(count + 1);
                         start = between;
-                    } else {
-                        start = free / 2;
                     }
                     break;
             }
@@ -692,8 +697,15 @@ Size compute_uncached(LayoutNode& node, Inputs in, float rem) {
     const Style& s = *node.style;
     ResolvedBox box = resolve_box(s, in.parent_size, rem);
     if (in.ignore_own_size) {
-        box.size = {};
-        box.min = {box.pb_x(), box.pb_y()};
+        if (in.ignore_along_x) {
+            box.size.x.reset();
+            box.min.x = box.pb_x();
+            box.max.x = infinity;
+        } else {
+            box.size.y.reset();
+            box.min.y = box.pb_y();
+            box.max.y = infinity;
+        }
         in.ignore_own_size = false;
     }
     if (!in.known.x && box.size.x) in.known.x = clamp_size(*box.size.x, box.min.x, box.max.x);

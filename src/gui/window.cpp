@@ -101,10 +101,48 @@ Bounds painted_extent(const Node& node) {
 
 bool scrolls(const Style& s) { return s.overflow.x == Overflow::Scroll || s.overflow.y == Overflow::Scroll; }
 
+float content_width(const Node& node, float rem, float viewport_width);
+
+// Padding as the layout resolved it: percentages count against the parent's content width.
+Edges<float> resolved_padding(const Node& node, float rem, float viewport_width) {
+    const Edges<Length>& p = node.style.padding;
+    std::optional<float> basis;
+    auto fraction = [](const Length& l) { return l.kind == Length::Kind::Fraction; };
+    if (fraction(p.top) || fraction(p.right) || fraction(p.bottom) || fraction(p.left))
+        basis = node.parent ? content_width(*node.parent, rem, viewport_width) : viewport_width;
+    auto r = [&](const Length& l) { return l.resolve(rem, basis).value_or(0.0f); };
+    return {r(p.top), r(p.right), r(p.bottom), r(p.left)};
+}
+
+float content_width(const Node& node, float rem, float viewport_width) {
+    Edges<float> p = resolved_padding(node, rem, viewport_width);
+    const Edges<float>& b = node.style.border_widths;
+    return std::max(0.0f, node.bounds.size.width - b.left - b.right - p.left - p.right);
+}
+
+// Where text and images go: inside the border and the padding, as the layout measured them.
+Bounds content_box(const Node& node, const Style& s, float rem, float viewport_width) {
+    Edges<float> p = resolved_padding(node, rem, viewport_width);
+    const Edges<float>& b = s.border_widths;
+    const Bounds& o = node.bounds;
+    return {{o.left() + b.left + p.left, o.top() + b.top + p.top},
+            {std::max(0.0f, o.size.width - b.left - b.right - p.left - p.right),
+             std::max(0.0f, o.size.height - b.top - b.bottom - p.top - p.bottom)}};
+}
+
 bool is_control_text(std::string_view text) {
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7F) return true;
     return false;
+}
+
+// The focused field's handler belongs to the handle that had the focus: once the focus moves it
+// takes no more input. One of its own calls may be what moved the focus, so it is kept alive until
+// the next frame begins (outside every handler call); a frame being drawn replaces it anyway.
+void retire_input_handler(std::unique_ptr<InputHandler>& current, std::unique_ptr<InputHandler>& until_next_frame,
+                          bool drawing) {
+    if (!current || drawing) return;
+    until_next_frame = std::move(current);
 }
 
 }  // namespace
@@ -163,6 +201,7 @@ void Window::refresh() {
 void Window::focus(const FocusHandle& handle) {
     if (focused_ == handle.id()) return;
     focused_ = handle.id();
+    retire_input_handler(input_handler_, next_input_handler_, drawing_);
     refresh();
     if (platform_) platform_->invalidate_input_method();
 }
@@ -170,6 +209,7 @@ void Window::focus(const FocusHandle& handle) {
 void Window::blur() {
     if (focused_ == 0) return;
     focused_ = 0;
+    retire_input_handler(input_handler_, next_input_handler_, drawing_);
     refresh();
     if (platform_) platform_->invalidate_input_method();
 }
@@ -356,7 +396,7 @@ void Window::prepaint_node(Node& node) {
         node.lines.clear();
         const TextStyle& t = node.text_style;
         const Style& s = node.style;
-        float content_width = node.bounds.size.width - s.border_widths.left - s.border_widths.right;
+        float content_width = content_box(node, s, rem_size_, viewport_size().width).size.width;
         Font font = t.font();
         TextSystem& ts = app_.text_system();
         for (std::string_view para : split_paragraphs(node.text)) {
@@ -447,25 +487,28 @@ void Window::paint_node(Node& node) {
         scene_.primitives.emplace_back(PushClip{clip_rect, inner});
     }
 
+    Bounds inner = node.kind == NodeKind::Text || node.kind == NodeKind::Image || node.kind == NodeKind::Svg
+                       ? content_box(node, s, rem_size_, viewport_size().width)
+                       : content;
     switch (node.kind) {
         case NodeKind::Text: {
             const TextStyle& t = node.text_style;
-            float y = content.top();
+            float y = inner.top();
             for (auto& line : node.lines) {
                 for (auto& run : line.runs) run.color = painted_text.color;
-                float x = content.left();
-                if (t.align == TextAlign::Center) x += (content.size.width - line.width()) / 2;
-                else if (t.align == TextAlign::Right) x += content.size.width - line.width();
+                float x = inner.left();
+                if (t.align == TextAlign::Center) x += (inner.size.width - line.width()) / 2;
+                else if (t.align == TextAlign::Right) x += inner.size.width - line.width();
                 scene_.primitives.emplace_back(TextPrimitive{{x, y}, t.line_height, line});
                 y += t.line_height;
             }
             break;
         }
         case NodeKind::Image:
-            scene_.primitives.emplace_back(ImagePrimitive{content, node.text, node.fit, radii});
+            scene_.primitives.emplace_back(ImagePrimitive{inner, node.text, node.fit, radii});
             break;
         case NodeKind::Svg:
-            scene_.primitives.emplace_back(SvgPrimitive{content, node.text, painted_text.color});
+            scene_.primitives.emplace_back(SvgPrimitive{inner, node.text, painted_text.color});
             break;
         case NodeKind::Custom:
             if (node.custom) {
@@ -575,8 +618,14 @@ void Window::dispatch(const InputEvent& event) {
         });
         return;
     }
+    // Keys and composition go to the focused field's handler, which a field hands over when it is
+    // painted: after the focus moved, the field that now has it is drawn first.
+    bool text_event = std::holds_alternative<KeyDownEvent>(event) || std::holds_alternative<ImeCommitEvent>(event) ||
+                      std::holds_alternative<ImePreeditEvent>(event);
+    if (text_event && dirty_ && focused_ != 0 && !input_handler_) draw();
     App& app = app_;
     std::uint64_t id = id_;
+    if (app.window_by_id(id) != this) return;
     app.begin_update();
     dispatch_now(event);
     app.end_update();
@@ -858,7 +907,8 @@ void Window::dispatch_key_down(const KeyDownEvent& e) {
     // Ctrl with Alt is AltGr on Windows keyboards, which types characters.
     bool shortcut = (k.modifiers.control && !k.modifiers.alt) || k.modifiers.platform;
     if (k.key_char.empty() || shortcut || is_control_text(k.key_char)) return;
-    if (input_handler_ && input_handler_->accepts_text_input(*this, app_))
+    // Asking may move the focus, and with it the handler.
+    if (input_handler_ && input_handler_->accepts_text_input(*this, app_) && input_handler_)
         input_handler_->replace_text_in_range(std::nullopt, k.key_char, *this, app_);
 }
 
@@ -888,15 +938,17 @@ void Window::refresh_ime_snapshot() {
         if (had && platform_) platform_->invalidate_input_method();
         return;
     }
+    // A query that moves the focus retires the handler; it lives on until the next frame.
+    InputHandler* h = input_handler_.get();
     ImeSnapshot snap;
     snap.present = true;
-    snap.selection = input_handler_->selected_text_range(false, *this, app_);
-    snap.marked = input_handler_->marked_text_range(*this, app_);
+    snap.selection = h->selected_text_range(false, *this, app_);
+    snap.marked = h->marked_text_range(*this, app_);
     std::optional<Utf16Range> adjusted;
-    snap.text = input_handler_->text_for_range({0, std::size_t(-1) / 2}, adjusted, *this, app_).value_or("");
+    snap.text = h->text_for_range({0, std::size_t(-1) / 2}, adjusted, *this, app_).value_or("");
     if (snap.selection) {
         std::size_t caret = snap.selection->reversed ? snap.selection->range.start : snap.selection->range.end;
-        snap.cursor_rect = input_handler_->bounds_for_range({caret, caret}, *this, app_);
+        snap.cursor_rect = h->bounds_for_range({caret, caret}, *this, app_);
     }
     bool changed = snap.present != ime_.present || snap.selection != ime_.selection || snap.marked != ime_.marked ||
                    snap.text != ime_.text || snap.cursor_rect != ime_.cursor_rect;

@@ -162,6 +162,41 @@ TEST(Entities, SubscriptionsDieWithEitherEntityOrWhenDropped) {
     }
 }
 
+TEST(Entities, ACallbackDroppedByAnEarlierCallbackOfTheSameEffectDoesNotRun) {
+    struct Case {
+        const char* name;
+        bool observe;  // an observer of notify, or a subscriber of an event
+    };
+    for (Case c : {Case{"observer", true}, Case{"subscriber", false}}) {
+        SCOPED_TRACE(c.name);
+        gui::TestApp t;
+        std::vector<std::string> log;
+        auto source = t.app().new_entity<Counter>([](auto&) { return Counter{}; });
+        std::optional<gui::Subscription> second;
+        auto listen = [&](gui::Context<Counter>& cx, std::string name, std::function<void()> then) {
+            auto run = [&log, name, then] {
+                log.push_back(name);
+                if (then) then();
+            };
+            if (c.observe) return cx.observe(source, [run](Counter&, const gui::Entity<Counter>&, auto&) { run(); });
+            return cx.subscribe<Changed>(source, [run](Counter&, const gui::Entity<Counter>&, const Changed&, auto&) { run(); });
+        };
+        auto first_owner = t.app().new_entity<Counter>([&](gui::Context<Counter>& cx) {
+            listen(cx, "first", [&] { second.reset(); }).detach();
+            return Counter{};
+        });
+        auto second_owner = t.app().new_entity<Counter>([&](gui::Context<Counter>& cx) {
+            second = listen(cx, "second", nullptr);
+            return Counter{};
+        });
+        source.update(t, [](Counter&, gui::Context<Counter>& cx) {
+            cx.notify();
+            cx.emit(Changed{1});
+        });
+        EXPECT_EQ(log, (std::vector<std::string>{"first"})) << "the dropped callback ran once more";
+    }
+}
+
 TEST(Entities, AnObserverStopsWhenTheObservedEntityIsGone) {
     gui::TestApp t;
     int calls = 0;

@@ -119,6 +119,48 @@ TEST(QtWindow, EventsReachListenersAndTheInputMethodReachesTheField) {
     EXPECT_EQ(query.value(Qt::ImCursorRectangle).toRectF().left(), 40);
 }
 
+struct Presses {
+    std::vector<std::string>* log;
+    AnyElement render(Window&, Context<Presses>&) {
+        auto* l = log;
+        return div().size_full().child(div().id("toggle").w(px(80)).h(px(30)).on_any_mouse_down(
+            [l](const MouseDownEvent& e, Window&, App&) { l->push_back("down " + std::to_string(e.click_count)); }));
+    }
+};
+
+TEST(QtWindow, EachPressOfADoubleClickReachesListenersOnceTheSecondAsADoubleClick) {
+    gui::testing::qt_app();
+    std::vector<std::string> log;
+    App app(make_qt_platform());
+    auto page = app.new_entity<Presses>([&](auto&) { return Presses{&log}; });
+    WindowOptions options;
+    options.bounds = {{0, 0}, {300, 200}};
+    auto handle = app.open_window(options, [&](Window&, App&) { return view_of(page); });
+    ASSERT_TRUE(handle.has_value());
+    Window* window = app.window_by_id(handle->window_id());
+    window->draw(true);
+    auto* qwindow = dynamic_cast<QWindow*>(window->platform_window());
+    ASSERT_NE(qwindow, nullptr);
+    Point c = center_of(element(*window, "toggle"));
+    QPointF at(c.x, c.y);
+    // What Qt delivers for a double click: press, release, press, double click, release; then a
+    // press long after starts over.
+    struct Step {
+        QEvent::Type type;
+        quint64 time;
+    };
+    for (Step step : {Step{QEvent::MouseButtonPress, 1000}, Step{QEvent::MouseButtonRelease, 1050},
+                      Step{QEvent::MouseButtonPress, 1150}, Step{QEvent::MouseButtonDblClick, 1150},
+                      Step{QEvent::MouseButtonRelease, 1200}, Step{QEvent::MouseButtonPress, 9000},
+                      Step{QEvent::MouseButtonRelease, 9050}}) {
+        bool down = step.type != QEvent::MouseButtonRelease;
+        QMouseEvent e(step.type, at, at, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        e.setTimestamp(step.time);
+        QCoreApplication::sendEvent(qwindow, &e);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"down 1", "down 2", "down 1"}));
+}
+
 struct Plain {
     AnyElement render(Window&, Context<Plain>&) { return div().size_full().bg(rgb(0x271D35)); }
 };

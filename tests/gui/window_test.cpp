@@ -77,6 +77,33 @@ TEST(Frame, NothingIsDrawnAgainWhileNothingChanged) {
     EXPECT_EQ(f.platform_window().presented, presented + 1);
 }
 
+TEST(Frame, TextAndImagesPaintInsideTheirPaddingAsTheyWereLaidOut) {
+    // 16 px text, 8 px a character: "ab cd ef" is 64 px, so a 64 px wide box with 10 px padding and
+    // a 2 px border each side (40 px of content) holds "ab cd" on the first line and "ef" on the second.
+    Fixture f([](Scratch&, Window&, Context<Scratch>&) {
+        return div().size_full().flex_col()
+            .child(text("ab cd ef").id("text").w(px(64)).p(px(10)).border(2).line_height(px(20)))
+            .child(img("photo.png").id("image").size(px(50)).pl(px(4)).pt(percent(10)));
+    });
+    std::vector<TextPrimitive> lines;
+    std::vector<ImagePrimitive> images;
+    for (const auto& p : f.window->scene().primitives) {
+        if (auto* t = std::get_if<TextPrimitive>(&p)) lines.push_back(*t);
+        if (auto* i = std::get_if<ImagePrimitive>(&p)) images.push_back(*i);
+    }
+    Node& text_node = element(*f.window, "text");
+    EXPECT_FLOAT_EQ(text_node.bounds.size.height, 2 * 20 + 2 * 12) << "two lines inside padding and border";
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].line.text, "ab cd");
+    EXPECT_EQ(lines[1].line.text, "ef");
+    EXPECT_EQ(lines[0].origin, (Point{12, 12}));
+    EXPECT_EQ(lines[1].origin, (Point{12, 32}));
+    ASSERT_EQ(images.size(), 1u);
+    float top = element(*f.window, "image").bounds.top();
+    // A percentage of padding counts against the width of the parent's content box (400 px).
+    EXPECT_EQ(images[0].bounds, (Bounds{{4, top + 40}, {46, 10}}));
+}
+
 TEST(HitTesting, BlockingElementsHideWhatLiesBeneathAndOverlaysComeFirst) {
     Fixture f([]([[maybe_unused]] Scratch& self, Window&, [[maybe_unused]] Context<Scratch>& cx) {
         auto w = cx.weak_entity();
@@ -489,6 +516,39 @@ TEST(TextInput, TypedTextReachesTheFocusedHandlerButControlCharactersDoNot) {
     w.blur();
     w.draw();
     EXPECT_EQ(w.focused_input_handler(), nullptr) << "the handler is kept only while its field is focused";
+}
+
+TEST(TextInput, TextTypedAfterTheFocusMovedNeverReachesTheFieldThatLostIt) {
+    struct Case {
+        const char* name;
+        bool to_other;  // the focus moves to the other field, or nowhere
+    };
+    for (Case c : {Case{"focus moved to the other field", true}, Case{"focus cleared", false}}) {
+        SCOPED_TRACE(c.name);
+        TestApp t;
+        std::vector<std::string> first_log, second_log;
+        FocusHandle first = t.app().focus_handle(), second = t.app().focus_handle();
+        auto view = t.app().new_entity<Scratch>([&](auto&) {
+            return Scratch{[&](Scratch&, Window&, Context<Scratch>&) {
+                               return div().size_full().flex_col()
+                                   .child(div().track_focus(first).child(custom(FieldElement{first, &first_log})))
+                                   .child(div().track_focus(second).child(custom(FieldElement{second, &second_log})));
+                           },
+                           {}, false};
+        });
+        Window& w = t.open_view({300, 200}, view);
+        w.focus(first);
+        w.draw();
+        type_text(w, "a");
+        // The focus moves and keys follow before the next frame is drawn, as a burst of Qt events can.
+        if (c.to_other) w.focus(second);
+        else w.blur();
+        w.dispatch(KeyDownEvent{Keystroke{{}, "x", "x"}, false});
+        w.dispatch(ImeCommitEvent{"y", std::nullopt});
+        EXPECT_EQ(first_log, (std::vector<std::string>{"replace a"}));
+        EXPECT_EQ(second_log, c.to_other ? (std::vector<std::string>{"replace x", "replace y"}) : std::vector<std::string>{});
+        EXPECT_EQ(w.platform_input_handler().has_focused_input(), c.to_other);
+    }
 }
 
 TEST(TextInput, InputArrivingDuringAnUpdateIsDeferredUntilItEnds) {

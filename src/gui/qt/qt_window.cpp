@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 #include <QWheelEvent>
 
 #include "core/unicode.h"
@@ -197,15 +198,20 @@ void QtWindow::mousePressEvent(QMouseEvent* e) {
     auto button = button_of(e->button());
     if (!button) return;
     QPointF p = e->position();
-    events_.on_input(MouseDownEvent{*button, {float(p.x()), float(p.y())}, modifiers_of(e->modifiers()), 1});
+    // The same rule as Qt's own: the same button again, soon and close by; a third press starts over.
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    QPointF moved = p - last_press_.position;
+    bool second = last_press_.button == e->button() && e->timestamp() >= last_press_.time &&
+                  e->timestamp() - last_press_.time < quint64(hints->mouseDoubleClickInterval()) &&
+                  moved.manhattanLength() <= hints->mouseDoubleClickDistance();
+    if (second) last_press_ = {};
+    else last_press_ = {e->button(), e->timestamp(), p};
+    events_.on_input(MouseDownEvent{*button, {float(p.x()), float(p.y())}, modifiers_of(e->modifiers()), second ? 2u : 1u});
 }
 
 void QtWindow::mouseDoubleClickEvent(QMouseEvent* e) {
-    // The second press of a double click reaches listeners as a press.
-    auto button = button_of(e->button());
-    if (!button) return;
-    QPointF p = e->position();
-    events_.on_input(MouseDownEvent{*button, {float(p.x()), float(p.y())}, modifiers_of(e->modifiers()), 2});
+    // Qt has delivered this press already, counted as the second one.
+    e->accept();
 }
 
 void QtWindow::mouseReleaseEvent(QMouseEvent* e) {

@@ -56,6 +56,13 @@ private:
     Renderer renderer_;
     bool closing_ = false;
     int painted_frames_ = 0;
+    // The press that may begin a double click: Qt delivers the second press itself and then a
+    // double-click event, so the window counts the clicks of a press on its own.
+    struct LastPress {
+        Qt::MouseButton button = Qt::NoButton;
+        quint64 time = 0;
+        QPointF position;
+    } last_press_;
 };
 
 }  // namespace gui::qt
