@@ -217,24 +217,6 @@ OsResult<LockFile> LockFile::acquire(const std::filesystem::path& path) {
     return fail_errno(EWOULDBLOCK);
 }
 
-LockFile::LockFile(LockFile&& other) noexcept : path_(std::move(other.path_)), handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-LockFile& LockFile::operator=(LockFile&& other) noexcept {
-    if (this != &other) {
-        release();
-        path_ = std::move(other.path_);
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-LockFile::~LockFile() {
-    release();
-}
-
 void LockFile::release() {
     if (handle_ == -1) return;
     // Only our own inode is removed: whatever else may have been put at the path stays.

@@ -223,24 +223,6 @@ OsResult<LockFile> LockFile::acquire(const std::filesystem::path& path) {
     return LockFile(path, as_int(handle.release()));
 }
 
-LockFile::LockFile(LockFile&& other) noexcept : path_(std::move(other.path_)), handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-LockFile& LockFile::operator=(LockFile&& other) noexcept {
-    if (this != &other) {
-        release();
-        path_ = std::move(other.path_);
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-LockFile::~LockFile() {
-    release();
-}
-
 void LockFile::release() {
     if (handle_ == -1) return;
     CloseHandle(as_handle(handle_));
