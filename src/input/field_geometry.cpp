@@ -1,0 +1,84 @@
+// Position rules on a shaped line, the field's scroll and quads, and hit-testing of the painted line.
+#include "input/field_geometry.h"
+
+#include "core/unicode.h"
+
+namespace input {
+
+float x_for_index(const LineGlyphs& line, std::size_t index) {
+    for (const Glyph& glyph : line.glyphs) {
+        if (glyph.index >= index) return glyph.x;
+    }
+    return line.width;
+}
+
+std::size_t index_for_x(const LineGlyphs& line, float x) {
+    std::size_t previous_index = 0;
+    float previous_x = 0;
+    for (const Glyph& glyph : line.glyphs) {
+        if (glyph.x >= x) return glyph.x - x < x - previous_x ? glyph.index : previous_index;
+        previous_index = glyph.index;
+        previous_x = glyph.x;
+    }
+    // Past the left edge of the last glyph; only a one-byte line looks at which half was hit.
+    if (line.text_length == 1) return x > line.width / 2 ? 1 : 0;
+    return line.text_length;
+}
+
+std::vector<TextRun> field_runs(std::size_t text_length, std::optional<Range> marked_range) {
+    if (!marked_range) return {{text_length, false}};
+    const std::size_t start = std::min(marked_range->start, text_length);
+    const std::size_t end = std::min(std::max(marked_range->end, start), text_length);
+    std::vector<TextRun> runs;
+    for (const TextRun run : {TextRun{start, false}, TextRun{end - start, true}, TextRun{text_length - end, false}}) {
+        if (run.length > 0) runs.push_back(run);
+    }
+    return runs;
+}
+
+FieldPlacement place_field(const LineGlyphs& line, Rect bounds, Range selected_range, bool selection_reversed,
+                           bool focused) {
+    const std::size_t caret = selection_reversed ? selected_range.start : selected_range.end;
+    const float caret_x = x_for_index(line, caret);
+    const float overflow = caret_x - bounds.width + scroll_margin;
+    const float scroll = overflow > 0 ? overflow : 0;
+
+    FieldPlacement placement;
+    placement.text_origin = {bounds.x - scroll, bounds.y};
+    if (selected_range.start < selected_range.end) {
+        const float x0 = placement.text_origin.x + x_for_index(line, selected_range.start);
+        const float x1 = placement.text_origin.x + x_for_index(line, selected_range.end);
+        placement.selection_quad =
+            Quad{{x0, bounds.y, x1 - x0, bounds.height}, focused ? focused_selection_color : unfocused_selection_color};
+    } else {
+        placement.caret_quad =
+            Quad{{placement.text_origin.x + caret_x, bounds.y, caret_width, bounds.height}, caret_color};
+    }
+    return placement;
+}
+
+std::size_t index_for_mouse_position(std::string_view content, const LineGlyphs* last_layout,
+                                     const Rect* last_bounds, Point point) {
+    if (content.empty() || !last_layout || !last_bounds) return 0;
+    if (point.y < last_bounds->y) return 0;
+    if (point.y > last_bounds->y + last_bounds->height) return content.size();
+    return clamp_to_char_boundary(content, index_for_x(*last_layout, point.x - last_bounds->x));
+}
+
+std::optional<std::size_t> index_at_point(const TextInputState& state, const LineGlyphs* last_layout,
+                                          const Rect* last_bounds, Point point) {
+    if (!last_layout || !last_bounds) return std::nullopt;
+    if (state.content.empty()) return 0;
+    return core::utf16_offset_from_utf8(state.content, index_for_x(*last_layout, point.x - last_bounds->x));
+}
+
+std::optional<Rect> bounds_of_range(const TextInputState& state, const LineGlyphs* last_layout,
+                                    const Rect* last_bounds, Rect element_bounds, Range range_utf16) {
+    if (!last_layout || !last_bounds) return std::nullopt;
+    const Range bytes = state.range_from_utf16(range_utf16);
+    const float x0 = x_for_index(*last_layout, bytes.start);
+    const float x1 = x_for_index(*last_layout, bytes.end);
+    return Rect{last_bounds->x + x0, element_bounds.y, x1 - x0, element_bounds.height};
+}
+
+}  // namespace input

@@ -1,0 +1,97 @@
+// Where a text field's characters are: the position rules on a shaped line, the horizontal scroll,
+// the caret and selection rectangles, and hit-testing against the line painted last.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "input/text_input_state.h"
+
+namespace input {
+
+inline constexpr float scroll_margin = 12.0f;
+inline constexpr float caret_width = 2.0f;
+inline constexpr float composition_underline_thickness = 1.0f;
+
+struct Point {
+    float x = 0;
+    float y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Rect {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// One glyph of a shaped line: the byte index in the shaped text of the character it starts, and its
+// left x relative to the line's start.
+struct Glyph {
+    std::size_t index = 0;
+    float x = 0;
+};
+
+// A shaped line as the position rules see it: its glyphs in run order, its width and the byte length
+// of the text it was shaped from.
+struct LineGlyphs {
+    std::vector<Glyph> glyphs;
+    float width = 0;
+    std::size_t text_length = 0;
+};
+
+// The left x of the first glyph at or after `index`; the line's width when there is none.
+float x_for_index(const LineGlyphs& line, std::size_t index);
+// The byte index whose edge lies nearest to `x`; a tie goes to the left edge.
+std::size_t index_for_x(const LineGlyphs& line, float x);
+
+// One stretch of the displayed text with the same look; `underline` marks the composition.
+struct TextRun {
+    std::size_t length = 0;
+    bool underline = false;
+    friend bool operator==(const TextRun&, const TextRun&) = default;
+};
+// The runs of a displayed text of `text_length` bytes: one, or the composition cut out as an
+// underlined run with empty runs dropped.
+std::vector<TextRun> field_runs(std::size_t text_length, std::optional<Range> marked_range);
+
+// Colours as 0xAARRGGBB.
+inline constexpr std::uint32_t placeholder_color = 0xFFBEAECF;
+inline constexpr std::uint32_t caret_color = 0xFFF58BC3;
+inline constexpr std::uint32_t focused_selection_color = 0x40F58BC3;
+inline constexpr std::uint32_t unfocused_selection_color = 0xFF503D62;
+
+struct Quad {
+    Rect bounds;
+    std::uint32_t color = 0;
+    friend bool operator==(const Quad&, const Quad&) = default;
+};
+
+// Where prepaint puts the line, the caret and the selection. Exactly one of the quads is present.
+struct FieldPlacement {
+    Point text_origin;
+    std::optional<Quad> caret_quad;
+    std::optional<Quad> selection_quad;
+};
+// The scroll keeps the caret `scroll_margin` inside the right edge; it is recomputed every frame.
+FieldPlacement place_field(const LineGlyphs& line, Rect bounds, Range selected_range, bool selection_reversed,
+                           bool focused);
+
+// The byte offset of `content` under a mouse position, against the line and bounds painted last. The
+// answer always lies on a character boundary of the current `content`, also when the painted line
+// belongs to an older text.
+std::size_t index_for_mouse_position(std::string_view content, const LineGlyphs* last_layout,
+                                     const Rect* last_bounds, Point point);
+
+// The IME's position queries; none before the first paint.
+std::optional<std::size_t> index_at_point(const TextInputState& state, const LineGlyphs* last_layout,
+                                          const Rect* last_bounds, Point point);
+std::optional<Rect> bounds_of_range(const TextInputState& state, const LineGlyphs* last_layout,
+                                    const Rect* last_bounds, Rect element_bounds, Range range_utf16);
+
+}  // namespace input

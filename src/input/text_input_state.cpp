@@ -1,0 +1,216 @@
+// The editing model of a text field: selection, grapheme steps, splices, clipboard and key handlers.
+#include "input/text_input_state.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/unicode.h"
+#include "input/grapheme.h"
+
+namespace input {
+namespace {
+
+// Text from the platform or the clipboard is expected to be UTF-8 already; anything else is repaired
+// here so that every later walk over `content` meets whole characters only.
+std::string valid_utf8(std::string_view text) {
+    return core::is_valid_utf8(text) ? std::string(text) : core::from_utf8_lossy(text);
+}
+
+// `text` itself when it is valid UTF-8, else its repaired copy kept in `storage`.
+std::string_view valid_utf8(std::string_view text, std::string& storage) {
+    if (core::is_valid_utf8(text)) return text;
+    storage = core::from_utf8_lossy(text);
+    return storage;
+}
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::size_t clamp_to_char_boundary(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    while (offset > 0 && offset < text.size() && is_continuation(text[offset])) --offset;
+    return offset;
+}
+
+TextInputState::TextInputState(std::string_view text) : content(valid_utf8(text)) {}
+
+TextInputState TextInputState::with_placeholder(core::SharedText placeholder) {
+    TextInputState state;
+    state.placeholder = std::move(placeholder);
+    return state;
+}
+
+std::size_t TextInputState::cursor_offset() const {
+    return selection_reversed ? selected_range.start : selected_range.end;
+}
+
+void TextInputState::move_to(std::size_t offset, FieldEffects& fx) {
+    offset = clamp_to_char_boundary(content, offset);
+    selected_range = {offset, offset};
+    fx.notify();
+}
+
+void TextInputState::select_to(std::size_t offset, FieldEffects& fx) {
+    offset = clamp_to_char_boundary(content, offset);
+    if (selection_reversed) {
+        selected_range.start = offset;
+    } else {
+        selected_range.end = offset;
+    }
+    if (selected_range.end < selected_range.start) {
+        std::swap(selected_range.start, selected_range.end);
+        selection_reversed = !selection_reversed;
+    }
+    fx.notify();
+}
+
+std::size_t TextInputState::previous_boundary(std::size_t offset) const {
+    return input::previous_boundary(content, offset);
+}
+
+std::size_t TextInputState::next_boundary(std::size_t offset) const {
+    return input::next_boundary(content, offset);
+}
+
+Range TextInputState::on_content(Range bytes) const {
+    // Offsets kept from an earlier text (a layout, an IME selection given end first) are brought back
+    // onto the current text and into order, so a splice never cuts a character or repeats text.
+    bytes.start = clamp_to_char_boundary(content, bytes.start);
+    bytes.end = clamp_to_char_boundary(content, bytes.end);
+    if (bytes.end < bytes.start) std::swap(bytes.start, bytes.end);
+    return bytes;
+}
+
+Range TextInputState::splice_range(std::optional<Range> range_utf16) const {
+    return on_content(range_utf16 ? range_from_utf16(*range_utf16) : marked_range.value_or(selected_range));
+}
+
+std::size_t TextInputState::splice(Range range, std::string_view text) {
+    const std::string_view old = content;
+    std::string next;
+    next.reserve(range.start + text.size() + (old.size() - range.end));
+    next.append(old.substr(0, range.start));
+    next.append(text);
+    next.append(old.substr(range.end));
+    content = core::SharedText(std::move(next));
+    return range.start;
+}
+
+void TextInputState::replace_text(std::optional<Range> range_utf16, std::string_view text, FieldEffects& fx) {
+    std::string storage;
+    const std::string_view inserted = valid_utf8(text, storage);
+    const std::size_t start = splice(splice_range(range_utf16), inserted);
+    const std::size_t caret = start + inserted.size();
+    selected_range = {caret, caret};
+    marked_range.reset();
+    fx.notify();
+}
+
+void TextInputState::replace_and_mark_text(std::optional<Range> range_utf16, std::string_view text,
+                                           std::optional<Range> selection_utf16, FieldEffects& fx) {
+    std::string storage;
+    const std::string_view inserted = valid_utf8(text, storage);
+    const std::size_t start = splice(splice_range(range_utf16), inserted);
+    const std::size_t length = inserted.size();
+    if (inserted.empty()) {
+        marked_range.reset();
+        selected_range = {start, start};
+    } else {
+        marked_range = Range{start, start + length};
+        if (selection_utf16) {
+            selected_range = {start + core::utf8_offset_from_utf16(inserted, selection_utf16->start),
+                              start + core::utf8_offset_from_utf16(inserted, selection_utf16->end)};
+        } else {
+            selected_range = {start + length, start + length};
+        }
+    }
+    fx.notify();
+}
+
+void TextInputState::copy(FieldEffects& fx) const {
+    if (selected_range.empty()) return;
+    const Range selected = on_content(selected_range);
+    fx.write_clipboard_text(std::string(content.view().substr(selected.start, selected.end - selected.start)));
+}
+
+void TextInputState::cut(FieldEffects& fx) {
+    if (selected_range.empty()) return;
+    copy(fx);
+    replace_text(std::nullopt, "", fx);
+}
+
+void TextInputState::paste(FieldEffects& fx) {
+    std::optional<std::string> text = fx.read_clipboard_text();
+    if (!text) return;
+    std::replace(text->begin(), text->end(), '\n', ' ');
+    replace_text(std::nullopt, *text, fx);
+}
+
+void TextInputState::backspace(FieldEffects& fx) {
+    if (selected_range.empty()) select_to(previous_boundary(cursor_offset()), fx);
+    replace_text(std::nullopt, "", fx);
+}
+
+void TextInputState::delete_(FieldEffects& fx) {
+    if (selected_range.empty()) select_to(next_boundary(cursor_offset()), fx);
+    replace_text(std::nullopt, "", fx);
+}
+
+void TextInputState::left(FieldEffects& fx) {
+    if (selected_range.empty()) {
+        move_to(previous_boundary(cursor_offset()), fx);
+    } else {
+        move_to(on_content(selected_range).start, fx);
+    }
+}
+
+void TextInputState::right(FieldEffects& fx) {
+    if (selected_range.empty()) {
+        move_to(next_boundary(cursor_offset()), fx);
+    } else {
+        move_to(on_content(selected_range).end, fx);
+    }
+}
+
+void TextInputState::select_left(FieldEffects& fx) { select_to(previous_boundary(cursor_offset()), fx); }
+
+void TextInputState::select_right(FieldEffects& fx) { select_to(next_boundary(cursor_offset()), fx); }
+
+void TextInputState::select_all(FieldEffects& fx) {
+    move_to(0, fx);
+    select_to(content.size(), fx);
+}
+
+void TextInputState::home(FieldEffects& fx) { move_to(0, fx); }
+
+void TextInputState::end(FieldEffects& fx) { move_to(content.size(), fx); }
+
+void TextInputState::show_character_palette(FieldEffects& fx) const { fx.show_character_palette(); }
+
+Range TextInputState::range_to_utf16(Range bytes) const {
+    return {core::utf16_offset_from_utf8(content, bytes.start), core::utf16_offset_from_utf8(content, bytes.end)};
+}
+
+Range TextInputState::range_from_utf16(Range utf16) const {
+    return {core::utf8_offset_from_utf16(content, utf16.start), core::utf8_offset_from_utf16(content, utf16.end)};
+}
+
+SelectionUtf16 TextInputState::selection_utf16() const {
+    return {range_to_utf16(selected_range), selection_reversed};
+}
+
+std::optional<Range> TextInputState::composition_range_utf16() const {
+    if (!marked_range) return std::nullopt;
+    return range_to_utf16(*marked_range);
+}
+
+TextInRange TextInputState::text_in_range(Range utf16) const {
+    // A request given end first is answered for the same span in order.
+    const Range bytes = on_content(range_from_utf16(utf16));
+    return {std::string(content.view().substr(bytes.start, bytes.end - bytes.start)), range_to_utf16(bytes)};
+}
+
+void TextInputState::clear_composition() { marked_range.reset(); }
+
+}  // namespace input

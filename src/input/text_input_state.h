@@ -1,0 +1,116 @@
+// The editing model of a text field: its text, caret and selection, composition, clipboard
+// operations and key handlers, free of any UI framework so that every rule can be tested alone.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/shared_text.h"
+
+namespace input {
+
+// start..end offsets, in bytes of the UTF-8 text or, at the IME boundary, in UTF-16 code units.
+struct Range {
+    std::size_t start = 0;
+    std::size_t end = 0;
+
+    bool empty() const { return start == end; }
+    friend bool operator==(const Range&, const Range&) = default;
+};
+
+// The field's selection as the platform IME sees it.
+struct SelectionUtf16 {
+    Range range;
+    bool reversed = false;
+    friend bool operator==(const SelectionUtf16&, const SelectionUtf16&) = default;
+};
+
+// The text of a requested range together with the range actually answered (widened to whole
+// characters and clamped to the text).
+struct TextInRange {
+    std::string text;
+    Range adjusted;
+};
+
+// What the field's operations need from around them. The entity wires this to the framework (change
+// notification, the system clipboard, the window); tests count and record instead.
+class FieldEffects {
+public:
+    virtual ~FieldEffects() = default;
+    // The framework's change notification: observers run and the field's windows redraw.
+    virtual void notify() = 0;
+    // Replaces the clipboard's content with one plain-text entry.
+    virtual void write_clipboard_text(std::string text) = 0;
+    // All text entries of the clipboard joined in order; none when it holds no text entry.
+    virtual std::optional<std::string> read_clipboard_text() = 0;
+    virtual void show_character_palette() = 0;
+};
+
+// The largest character boundary of `text` at or before `offset`, and never past the end.
+std::size_t clamp_to_char_boundary(std::string_view text, std::size_t offset);
+
+class TextInputState {
+public:
+    TextInputState() = default;
+    explicit TextInputState(std::string_view text);
+    static TextInputState with_placeholder(core::SharedText placeholder);
+
+    // Selection
+    std::size_t cursor_offset() const;
+    void move_to(std::size_t offset, FieldEffects& fx);
+    void select_to(std::size_t offset, FieldEffects& fx);
+    std::size_t previous_boundary(std::size_t offset) const;
+    std::size_t next_boundary(std::size_t offset) const;
+
+    // Editing; ranges are in UTF-16 code units.
+    void replace_text(std::optional<Range> range_utf16, std::string_view text, FieldEffects& fx);
+    void replace_and_mark_text(std::optional<Range> range_utf16, std::string_view text,
+                               std::optional<Range> selection_utf16, FieldEffects& fx);
+
+    // Clipboard
+    void copy(FieldEffects& fx) const;
+    void cut(FieldEffects& fx);
+    void paste(FieldEffects& fx);
+
+    // Key handlers
+    void backspace(FieldEffects& fx);
+    void delete_(FieldEffects& fx);  // the Delete key; `delete` itself is reserved in C++
+    void left(FieldEffects& fx);
+    void right(FieldEffects& fx);
+    void select_left(FieldEffects& fx);
+    void select_right(FieldEffects& fx);
+    void select_all(FieldEffects& fx);
+    void home(FieldEffects& fx);
+    void end(FieldEffects& fx);
+    void show_character_palette(FieldEffects& fx) const;
+    void on_paste(FieldEffects& fx) { paste(fx); }
+    void on_cut(FieldEffects& fx) { cut(fx); }
+    void on_copy(FieldEffects& fx) const { copy(fx); }
+
+    // The IME's view in UTF-16 code units
+    Range range_to_utf16(Range bytes) const;
+    Range range_from_utf16(Range utf16) const;
+    SelectionUtf16 selection_utf16() const;
+    std::optional<Range> composition_range_utf16() const;
+    TextInRange text_in_range(Range utf16) const;
+    void clear_composition();
+
+    core::SharedText content;
+    core::SharedText placeholder;
+    std::optional<Range> marked_range;
+    Range selected_range;
+    bool selection_reversed = false;
+    bool is_selecting = false;
+
+private:
+    // `bytes` ordered and brought onto character boundaries of `content`.
+    Range on_content(Range bytes) const;
+    // The byte range a replacement without an explicit range works on, ordered and inside `content`.
+    Range splice_range(std::optional<Range> range_utf16) const;
+    // Replaces `range` of `content` by `text`; answers the range's start.
+    std::size_t splice(Range range, std::string_view text);
+};
+
+}  // namespace input
