@@ -671,6 +671,28 @@ std::optional<ResizeEdge> Window::resize_edge_at(Point p) const {
     return std::nullopt;
 }
 
+template <typename Event, typename AfterBubble>
+void Window::dispatch_two_phase(const std::vector<Node*>& nodes,
+                                std::vector<MouseHandler<Event>> Interactivity::*listeners, const Event& e,
+                                AfterBubble after_bubble) {
+    for (Node* n : nodes) {
+        if (!n->interactivity) continue;
+        for (auto& l : (*n->interactivity).*listeners) {
+            l(e, info_for(*n, DispatchPhase::Capture), *this, app_);
+            if (propagation_stopped_) return;
+        }
+    }
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        Node* n = *it;
+        if (!n->interactivity) continue;
+        for (auto& l : (*n->interactivity).*listeners) {
+            l(e, info_for(*n, DispatchPhase::Bubble), *this, app_);
+            if (propagation_stopped_) return;
+        }
+        after_bubble(*n);
+    }
+}
+
 void Window::dispatch_mouse_down(const MouseDownEvent& e) {
     mouse_position_ = e.position;
     compute_hover();
@@ -681,27 +703,13 @@ void Window::dispatch_mouse_down(const MouseDownEvent& e) {
         }
     }
     std::vector<Node*> nodes = paint_order_;
-    for (Node* n : nodes) {
-        if (!n->interactivity) continue;
-        for (auto& l : n->interactivity->mouse_down) {
-            l(e, info_for(*n, DispatchPhase::Capture), *this, app_);
-            if (propagation_stopped_) goto after_bubble;
-        }
-    }
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-        Node* n = *it;
-        if (!n->interactivity) continue;
-        for (auto& l : n->interactivity->mouse_down) {
-            l(e, info_for(*n, DispatchPhase::Bubble), *this, app_);
-            if (propagation_stopped_) goto after_bubble;
-        }
+    dispatch_two_phase(nodes, &Interactivity::mouse_down, e, [this](Node& n) {
         // A press gives the focus to the innermost element under it that tracks a focus handle.
-        if (n->interactivity->tracked_focus && is_hovered(*n) && !default_prevented_) {
-            focus(*n->interactivity->tracked_focus);
+        if (n.interactivity->tracked_focus && is_hovered(n) && !default_prevented_) {
+            focus(*n.interactivity->tracked_focus);
             prevent_default();
         }
-    }
-after_bubble:
+    });
     if (e.button != MouseButton::Left) return;
     pressed_keys_.clear();
     pending_clicks_.clear();
@@ -728,30 +736,9 @@ void Window::dispatch_mouse_up(const MouseUpEvent& e) {
     mouse_position_ = e.position;
     compute_hover();
     std::vector<Node*> nodes = paint_order_;
-    bool stopped = false;
-    for (Node* n : nodes) {
-        if (!n->interactivity || stopped) continue;
-        for (auto& l : n->interactivity->mouse_up) {
-            l(e, info_for(*n, DispatchPhase::Capture), *this, app_);
-            if (propagation_stopped_) {
-                stopped = true;
-                break;
-            }
-        }
-    }
-    for (auto it = nodes.rbegin(); it != nodes.rend() && !stopped; ++it) {
-        Node* n = *it;
-        if (!n->interactivity) continue;
-        for (auto& l : n->interactivity->mouse_up) {
-            l(e, info_for(*n, DispatchPhase::Bubble), *this, app_);
-            if (propagation_stopped_) {
-                stopped = true;
-                break;
-            }
-        }
-    }
+    dispatch_two_phase(nodes, &Interactivity::mouse_up, e, [](Node&) {});
     if (e.button != MouseButton::Left) return;
-    if (pending_click_down_ && !stopped) {
+    if (pending_click_down_ && !propagation_stopped_) {
         ClickEvent click{*pending_click_down_, e};
         propagation_stopped_ = false;
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
@@ -775,28 +762,7 @@ void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
     mouse_position_ = e.position;
     compute_hover();
     std::vector<Node*> nodes = paint_order_;
-    bool stopped = false;
-    for (Node* n : nodes) {
-        if (!n->interactivity || stopped) continue;
-        for (auto& l : n->interactivity->mouse_move) {
-            l(e, info_for(*n, DispatchPhase::Capture), *this, app_);
-            if (propagation_stopped_) {
-                stopped = true;
-                break;
-            }
-        }
-    }
-    for (auto it = nodes.rbegin(); it != nodes.rend() && !stopped; ++it) {
-        Node* n = *it;
-        if (!n->interactivity) continue;
-        for (auto& l : n->interactivity->mouse_move) {
-            l(e, info_for(*n, DispatchPhase::Bubble), *this, app_);
-            if (propagation_stopped_) {
-                stopped = true;
-                break;
-            }
-        }
-    }
+    dispatch_two_phase(nodes, &Interactivity::mouse_move, e, [](Node&) {});
     for (std::size_t i = 0; i < hitboxes_.size(); ++i) {
         const Node& n = *hitboxes_[i].node;
         if (before.size() == hovered_.size() && before[i] == hovered_[i]) continue;

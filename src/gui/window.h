@@ -138,6 +138,11 @@ private:
     void dispatch_ime(const InputEvent& e);
     std::vector<Node*> focus_path() const;
     ListenerInfo info_for(const Node& node, DispatchPhase phase) const;
+    // Runs the `listeners` of every node in paint order (the capture pass), then in reverse order (the
+    // bubble pass) with `after_bubble(node)` after each node's own, until a listener stops propagation.
+    template <typename Event, typename AfterBubble>
+    void dispatch_two_phase(const std::vector<Node*>& nodes, std::vector<MouseHandler<Event>> Interactivity::*listeners,
+                            const Event& e, AfterBubble after_bubble);
     std::optional<ResizeEdge> resize_edge_at(Point p) const;
 
     App& app_;
