@@ -1,6 +1,8 @@
 // core::Error: message, cause chain and the SessionExpired tag.
 #include "core/error.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 namespace core {
@@ -31,6 +33,12 @@ bool operator==(const Error& a, const Error& b) {
     if (a.message_ != b.message_ || a.session_expired_ != b.session_expired_) return false;
     if (a.cause_ == nullptr || b.cause_ == nullptr) return a.cause_ == b.cause_;
     return *a.cause_ == *b.cause_;
+}
+
+void fatal(std::string_view message) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    std::fflush(stderr);
+    std::abort();
 }
 
 Error task_stopped_error() { return Error(std::string(task_stopped_text)); }

@@ -45,6 +45,10 @@ Error task_stopped_error();
 // An operating-system error number as an error with the system's own text.
 Error errno_error(int error_number);
 
+// Stops the program with `message` on standard error: the answer to an impossible state (a programming
+// error), never to a failure the user can meet.
+[[noreturn]] void fatal(std::string_view message);
+
 template <typename T>
 using Result = std::expected<T, Error>;
 

@@ -3,8 +3,6 @@
 #include "gui/app.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "gui/assets.h"
 #include "gui/platform.h"
@@ -12,12 +10,6 @@
 #include "gui/window.h"
 
 namespace gui {
-
-[[noreturn]] void fatal(std::string_view message) {
-    std::fprintf(stderr, "fatal: %.*s\n", int(message.size()), message.data());
-    std::fflush(stderr);
-    std::abort();
-}
 
 namespace detail {
 

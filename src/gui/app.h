@@ -44,7 +44,7 @@ using Clock = std::chrono::steady_clock;
 using Duration = std::chrono::steady_clock::duration;
 
 // Stops the program with a message: the framework's answer to programming errors.
-[[noreturn]] void fatal(std::string_view message);
+using core::fatal;
 
 // The text of the error a weak handle answers once its entity is gone.
 inline constexpr std::string_view entity_released_text = "entity released";

@@ -1,7 +1,5 @@
 // The compiled translation table and the lookups over it.
-#include <cstdio>
-#include <cstdlib>
-
+#include "core/error.h"
 #include "embedded/assets.h"
 #include "i18n/i18n.h"
 
@@ -11,11 +9,6 @@ namespace {
 
 constexpr std::string_view malformed_table = "Each translation must contain five languages";
 constexpr std::string_view first_placeholder = "{0}";
-
-[[noreturn]] void stop(std::string_view message) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-    std::abort();
-}
 
 const TranslationRow* find_row(std::string_view english) {
     for (const auto& row : translation_rows()) {
@@ -75,7 +68,7 @@ core::Result<std::vector<TranslationRow>> collect_translation_rows(std::string_v
 
 std::vector<TranslationRow> load_translations(std::string_view text) {
     auto rows = collect_translation_rows(text);
-    if (!rows) stop(rows.error().message());
+    if (!rows) core::fatal(rows.error().message());
     return std::move(*rows);
 }
 
@@ -83,7 +76,7 @@ std::span<const TranslationRow> translation_rows() {
     // A function-local static is the one-time initialisation: concurrent first callers wait for it.
     static const std::vector<TranslationRow> TRANSLATIONS = [] {
         const auto text = embedded::assets("translations.txt");
-        if (!text) stop(malformed_table);
+        if (!text) core::fatal(malformed_table);
         return load_translations(*text);
     }();
     return TRANSLATIONS;

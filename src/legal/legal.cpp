@@ -1,10 +1,9 @@
 // The embedded legal documents, each language parsed once on first use.
 #include "legal/legal.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "core/error.h"
 #include "embedded/assets.h"
 
 #ifndef ORLO_LEGAL_CONTACT
@@ -19,11 +18,6 @@ constexpr std::string_view invalid_documents = "Embedded legal documents must be
 // Where the texts give the contact address; it is filled in after parsing, so an address can hold
 // any character without touching the JSON.
 constexpr std::string_view contact_marker = "{contact}";
-
-[[noreturn]] void stop(std::string_view message) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-    std::abort();
-}
 
 void fill_contact(std::string& text) {
     const std::string_view address = contact_address();
@@ -42,7 +36,7 @@ void fill_contact(model::Document& document) {
 
 model::Documents parsed(std::string_view path) {
     const auto text = embedded::assets(path);
-    if (!text) stop(invalid_documents);
+    if (!text) core::fatal(invalid_documents);
     return load_documents(*text);
 }
 
@@ -52,7 +46,7 @@ std::string_view contact_address() { return ORLO_LEGAL_CONTACT; }
 
 model::Documents load_documents(std::string_view text) {
     auto documents = model::Documents::from_json_text(text);
-    if (!documents) stop(invalid_documents);
+    if (!documents) core::fatal(invalid_documents);
     fill_contact(documents->terms);
     fill_contact(documents->privacy);
     return std::move(*documents);
