@@ -73,23 +73,6 @@ OsResult<std::filesystem::path> canonical_path(const std::filesystem::path& path
     return std::filesystem::path(resolved.get());
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-File::~File() {
-    close();
-}
-
 void File::close() {
     close_fd(handle_);
     handle_ = -1;

@@ -97,23 +97,6 @@ OsResult<std::filesystem::path> canonical_path(const std::filesystem::path& path
     }
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-File::~File() {
-    close();
-}
-
 void File::close() {
     if (handle_ != -1) CloseHandle(as_handle(handle_));
     handle_ = -1;
