@@ -1,4 +1,5 @@
-// What the file seam's types do the same way on every system; close() and release() are each system's own.
+// What the file seam's types do the same way on every system; close(), read() and release() are each
+// system's own.
 #include "platform/fs.h"
 
 #include <utility>
@@ -20,6 +21,17 @@ File& File::operator=(File&& other) noexcept {
 
 File::~File() {
     close();
+}
+
+OsResult<std::size_t> File::read_full(char* buffer, std::size_t size) const {
+    std::size_t total = 0;
+    while (total < size) {
+        const auto count = read(buffer + total, size - total);
+        if (!count) return std::unexpected(count.error());
+        if (*count == 0) break;
+        total += *count;
+    }
+    return total;
 }
 
 LockFile::LockFile(LockFile&& other) noexcept : path_(std::move(other.path_)), handle_(other.handle_) {

@@ -92,17 +92,6 @@ OsResult<std::size_t> File::read(char* buffer, std::size_t size) const {
     }
 }
 
-OsResult<std::size_t> File::read_full(char* buffer, std::size_t size) const {
-    std::size_t total = 0;
-    while (total < size) {
-        const auto count = read(buffer + total, size - total);
-        if (!count) return std::unexpected(count.error());
-        if (*count == 0) break;
-        total += *count;
-    }
-    return total;
-}
-
 OsStatus File::seek(std::uint64_t offset) const {
     if (offset > static_cast<std::uint64_t>(LLONG_MAX)) return fail_errno(EINVAL);
     if (::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) == -1) return fail_errno();

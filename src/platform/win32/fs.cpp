@@ -117,17 +117,6 @@ OsResult<std::size_t> File::read(char* buffer, std::size_t size) const {
     return count;
 }
 
-OsResult<std::size_t> File::read_full(char* buffer, std::size_t size) const {
-    std::size_t total = 0;
-    while (total < size) {
-        const auto count = read(buffer + total, size - total);
-        if (!count) return std::unexpected(count.error());
-        if (*count == 0) break;
-        total += *count;
-    }
-    return total;
-}
-
 OsStatus File::seek(std::uint64_t offset) const {
     if (offset > static_cast<std::uint64_t>(std::numeric_limits<LONGLONG>::max())) {
         return os_fail(ERROR_NEGATIVE_SEEK);
