@@ -41,14 +41,16 @@ struct Exception {
 const std::vector<Exception> exceptions{
     {"background", "The background task stopped. Reload to check the result.",
      "work running behind the window, not a picture"},
-    {"background", "Color selection must run on a background thread", "a thread behind the window, not a picture"},
+    {"background", "Color selection must run on a background thread",
+     "a thread behind the window, not a picture"},
 };
 
 constexpr std::array<Language, 4> translated{Language::th, Language::zh_cn, Language::ja, Language::zh_tw};
 
 std::string lower_ascii(std::string_view text) {
     std::string lowered(text);
-    for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lowered;
 }
 
@@ -63,7 +65,8 @@ bool uses(const Term& term, std::string_view english) {
 }
 
 bool excepted(const Term& term, std::string_view english) {
-    return std::ranges::any_of(exceptions, [&](const Exception& e) { return e.term == term.name && e.english == english; });
+    return std::ranges::any_of(
+        exceptions, [&](const Exception& e) { return e.term == term.name && e.english == english; });
 }
 
 TEST(TranslationTerminology, EveryRowUsingATermUsesItsOneTranslation) {
