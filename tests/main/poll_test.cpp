@@ -317,7 +317,9 @@ TEST_F(Poll, SignInAnswerRules) {
             EXPECT_FALSE(l.sign_in_rx.has_value());
             EXPECT_EQ(l.session, c.signed_in ? std::optional(ada) : std::nullopt);
             EXPECT_EQ(l.catalog_rx.has_value(), c.signed_in) << "the catalogue is fetched in the same tick";
-            if (c.signed_in) EXPECT_EQ(l.last_refresh, now);
+            if (c.signed_in) {
+                EXPECT_EQ(l.last_refresh, now);
+            }
         });
         EXPECT_EQ(platform_window->activated, activated + (c.signed_in ? 1 : 0)) << "windows brought to the front";
         settle();
