@@ -53,8 +53,8 @@ public:
     void activate_window();
     void start_window_move();
     void show_character_palette();
-    // The system's handle of the window (an HWND on Windows), 0 where there is none.
-    std::uintptr_t native_handle() const { return platform_ ? platform_->native_handle() : 0; }
+    // The system's handle of the window and its kind (None where there is no system window).
+    NativeWindowHandle native_handle() const { return platform_ ? platform_->native_handle() : NativeWindowHandle{}; }
     // Asks for a new frame.
     void refresh();
     bool needs_frame() const { return dirty_; }
@@ -76,6 +76,8 @@ public:
     Node* root_node() const { return root_.get(); }
     // The first element of the rendered frame with this id, in paint order.
     Node* find(const ElementId& id) const;
+    // The elements of the rendered frame in paint order, deferred overlays last.
+    const std::vector<Node*>& painted_nodes() const { return paint_order_; }
     bool is_hovered(const Node& node) const;
     bool is_pressed(const Node& node) const;
     CursorStyle cursor() const { return cursor_; }
@@ -86,6 +88,9 @@ public:
     PlatformInputHandler& platform_input_handler() { return *this; }
 
     Point scroll_offset_of(const Node& node) const;
+    // The id chains ("list/row-2") that more than one element of the last frame had; debug builds
+    // also say so on stderr, once per chain.
+    const std::vector<std::string>& duplicate_ids() const { return duplicate_ids_; }
     PlatformWindow* platform_window() const { return platform_.get(); }
 
     // Framework internals: the phase contexts, the app's window list and WindowHandle::update.
@@ -93,9 +98,10 @@ public:
     void register_input_handler(const FocusHandle& focus, std::unique_ptr<InputHandler> handler);
     void mark_closed() { close_requested_ = true; }
     bool close_requested() const { return close_requested_; }
-    bool leased = false;  // a WindowHandle::update is running
 
 private:
+    friend class WindowHandle;  // holds the lease while its update runs
+
     struct Hitbox {
         Node* node;
         Bounds bounds;
@@ -118,7 +124,7 @@ private:
     std::optional<Bounds> cursor_rectangle() override;
 
     // Frame pipeline
-    void expand(Node& node, Node* parent, std::uint64_t key, const TextStyle& inherited);
+    void expand(Node& node, Node* parent, std::uint64_t key, std::uint64_t id_scope, const TextStyle& inherited);
     void place(Node& node, Point parent_origin, Point parent_scroll, Bounds clip);
     void prepaint(Node& node, bool in_overlay);
     void prepaint_node(Node& node);
@@ -156,6 +162,7 @@ private:
     bool active_ = false;
     bool close_requested_ = false;
     bool drawing_ = false;
+    bool leased_ = false;  // a WindowHandle::update is running
 
     // The rendered frame, kept for dispatch until the next one.
     std::unique_ptr<Node> root_;
@@ -164,6 +171,11 @@ private:
     std::vector<Hitbox> hitboxes_;
     std::vector<char> hovered_;
     Scene scene_;
+
+    static constexpr std::uint64_t root_key = 0xC0FFEEull;
+    std::unordered_map<std::uint64_t, unsigned> id_keys_;
+    std::vector<std::string> duplicate_ids_;
+    std::unordered_set<std::string> reported_duplicates_;
 
     std::unordered_map<std::uint64_t, Point> scroll_offsets_;
     std::unordered_set<std::uint64_t> pressed_keys_;
@@ -175,8 +187,12 @@ private:
     bool propagation_stopped_ = false;
     bool default_prevented_ = false;
 
+    // The focused field's handler; the one the focused field handed over while this frame was
+    // painted; and one retired by a focus change, kept alive until the next frame begins because
+    // its own call may be what moved the focus.
     std::unique_ptr<InputHandler> input_handler_;
-    std::unique_ptr<InputHandler> next_input_handler_;
+    std::unique_ptr<InputHandler> painted_input_handler_;
+    std::unique_ptr<InputHandler> retired_input_handler_;
     struct ImeSnapshot {
         bool present = false;
         std::optional<Utf16Selection> selection;
