@@ -13,20 +13,6 @@ namespace fs = std::filesystem;
 
 class AgainstService : public StudioTest {
 public:
-    // Answers the oldest open file prompt with these paths and lets the waiting task hand them over.
-    void answer_prompt(std::vector<fs::path> paths) {
-        auto& prompts = app.platform().prompts;
-        ASSERT_FALSE(prompts.empty());
-        ASSERT_TRUE(prompts.back().answer);
-        prompts.back().answer->send(gui::PathPromptAnswer(std::optional(std::move(paths))));
-        prompts.back().answer.reset();
-        app.advance(100ms);
-    }
-    fs::path image_file(const std::string& name, std::string bytes) {
-        const auto path = cache_.path() / name;
-        test_support::write_file(path, bytes);
-        return path;
-    }
     void submit() {
         act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_modal_submit(w, cx); });
     }
