@@ -381,10 +381,15 @@ public:
         for (auto& e : elements) add(std::move(e));
         return std::move(*this);
     }
-    // `fn(Div)` applied when `condition` holds: `div().when(open, [](Div d) { return d.bg(...); })`.
-    template <typename F>
-    Div when(bool condition, F&& fn) && {
-        if (condition) return std::forward<F>(fn)(std::move(*this));
+    // A child that may be absent: nothing is added for an empty optional.
+    template <typename E>
+    Div& child(std::optional<E> element) & {
+        if (element) add(AnyElement(std::move(*element)));
+        return *this;
+    }
+    template <typename E>
+    Div&& child(std::optional<E> element) && {
+        if (element) add(AnyElement(std::move(*element)));
         return std::move(*this);
     }
 

@@ -26,7 +26,7 @@ std::optional<FilledQuad> filled(const std::optional<Quad>& quad) {
 
 gui::Style TextInputElement::request_layout(gui::RequestLayoutContext& cx) {
     gui::Style style;
-    style.size.x = gui::relative(1.0f);
+    style.size.x = gui::fraction(1.0f);
     style.size.y = gui::px(cx.line_height());
     return style;
 }

@@ -20,7 +20,7 @@ gui::Length length_of(const std::string& v) {
     if (!std::regex_match(v, m, re)) throw std::runtime_error("bad length " + v);
     float n = std::stof(m[1]);
     if (m[2] == "px") return gui::px(n);
-    if (m[2] == "rem") return gui::rems(n);
+    if (m[2] == "rem") return gui::rem(n);
     return gui::percent(n);
 }
 

@@ -261,6 +261,67 @@ TEST(MouseDispatch, ListenersBoundByWeakHandleDropEventsOnceTheirEntityIsGone) {
     SUCCEED();
 }
 
+struct Counter {
+    std::vector<std::string> log;
+    AnyElement render(Window&, Context<Counter>& cx) {
+        return div()
+            .size_full()
+            .flex_col()
+            .child(div().id("short").h(px(10)).on_click(cx.listener([](Counter& c, Context<Counter>& cx) {
+                c.log.push_back("entity and context");
+                cx.notify();
+            })))
+            .child(div().id("event").h(px(10)).on_click(cx.listener([](Counter& c, const ClickEvent& e, Context<Counter>&) {
+                c.log.push_back("event at " + std::to_string(int(e.up.position.y)));
+            })))
+            .child(div().id("full").h(px(10)).on_click(cx.listener([](Counter& c, const ClickEvent&, Window& w, Context<Counter>&) {
+                c.log.push_back("window " + std::to_string(int(w.viewport_size().width)));
+            })));
+    }
+};
+
+TEST(MouseDispatch, EntityListenersTakeOnlyWhatTheyNeed) {
+    TestApp t;
+    auto counter = t.app().new_entity<Counter>([](auto&) { return Counter{}; });
+    Window& w = t.open_view({100, 100}, counter);
+    for (const char* id : {"short", "event", "full"}) click(w, id);
+    EXPECT_EQ(counter.read(t, [](const Counter& c, App&) { return c.log; }),
+              (std::vector<std::string>{"entity and context", "event at 15", "window 100"}));
+}
+
+TEST(Builders, ConditionsOptionalChildrenBordersAndShadowsOnEveryBuilder) {
+    std::optional<Hsla> accent = rgb(0xFFB0D9);
+    std::optional<AnyElement> none;
+    auto d = div()
+                 .border(2, rgb(0x271D35))
+                 .shadow(box_shadow(rgba(0x00000066), {0, 8}, 24, 1))
+                 .when(true, [](Div& x) { x.p(px(3)); })
+                 .when(false, [](Div x) { return std::move(x).p(px(9)); })
+                 .when_some(accent, [](Div& x, Hsla c) { x.bg(c); })
+                 .child(std::optional<AnyElement>(text("shown")))
+                 .child(std::move(none))
+                 .child(text("x").when(true, [](Text& x) { x.text_color(rgb(0x112233)); }))
+                 .child(img("photo.png").when_some(std::optional<float>(), [](Img& x, float) { x.w(px(1)); }));
+    Node& n = *d.node_ptr();
+    EXPECT_EQ(n.style.border_widths, Edges<float>::all(2));
+    EXPECT_EQ(n.style.border_color, rgb(0x271D35));
+    ASSERT_EQ(n.style.box_shadows.size(), 1u);
+    EXPECT_EQ(n.style.box_shadows[0].offset, (Point{0, 8}));
+    EXPECT_EQ(n.style.box_shadows[0].blur_radius, 24);
+    EXPECT_EQ(n.style.box_shadows[0].spread_radius, 1);
+    EXPECT_EQ(n.style.padding, Edges<Length>::all(px(3)));
+    EXPECT_EQ(n.style.background, std::optional<Fill>(rgb(0xFFB0D9)));
+    ASSERT_EQ(n.children.size(), 3u) << "the empty optional adds nothing";
+    EXPECT_EQ(n.children[1]->style.text.color, rgb(0x112233));
+    EXPECT_TRUE(n.children[2]->style.size.x.is_auto());
+    StyleRefinement look;
+    look.when(true, [](StyleRefinement r) { return r.bg(rgb(0x47344F)); });
+    Style s;
+    look.apply_to(s);
+    EXPECT_EQ(s.background, std::optional<Fill>(rgb(0x47344F)));
+    EXPECT_EQ(fraction(0.5f), percent(50));
+}
+
 TEST(Looks, PressSitsOnHoverAndNeitherAppliesUnderABlockingElement) {
     Fixture f([](Scratch&, Window&, Context<Scratch>&) {
         return div().size_full().relative()
