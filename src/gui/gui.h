@@ -9,7 +9,8 @@
 // - color.h: Hsla, rgb(0xRRGGBB), rgba(0xRRGGBBAA), linear_gradient.
 // - window.h: Window (focus, rem size, text style, minimise, drag) and the phase contexts of custom
 //   elements (RequestLayoutContext, PrepaintContext, PaintContext).
-// - input.h: events, Keystroke, actions and KeyBinding, InputHandler (the IME operations).
+// - input.h: events, Keystroke, actions and KeyBinding, InputHandler (the IME operations);
+//   text_range.h: TextRange and TextSelection, shared with the text field.
 // - text.h: TextRun, ShapedLine, TextSystem.
 // - assets.h: AssetSource. qt_platform.h: the platform to run on. testing.h: test support.
 #pragma once

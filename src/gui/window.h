@@ -120,8 +120,8 @@ private:
     PlatformInputHandler* input_handler() override { return this; }
     // PlatformInputHandler
     bool has_focused_input() override;
-    std::optional<Utf16Selection> selection() override;
-    std::optional<Utf16Range> marked_range() override;
+    std::optional<TextSelection> selection() override;
+    std::optional<TextRange> marked_range() override;
     std::string text() override;
     std::optional<Bounds> cursor_rectangle() override;
 
@@ -205,8 +205,8 @@ private:
     std::unique_ptr<InputHandler> retired_input_handler_;
     struct ImeSnapshot {
         bool present = false;
-        std::optional<Utf16Selection> selection;
-        std::optional<Utf16Range> marked;
+        std::optional<TextSelection> selection;
+        std::optional<TextRange> marked;
         std::string text;
         std::optional<Bounds> cursor_rect;
     } ime_;

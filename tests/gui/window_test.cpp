@@ -515,20 +515,20 @@ TEST(Focus, APressFocusesTheInnermostTrackingElement) {
 struct RecordingHandler final : InputHandler {
     std::vector<std::string>* log;
     explicit RecordingHandler(std::vector<std::string>* l) : log(l) {}
-    std::optional<Utf16Selection> selected_text_range(bool, Window&, App&) override { return Utf16Selection{{1, 1}, false}; }
-    std::optional<Utf16Range> marked_text_range(Window&, App&) override { return std::nullopt; }
-    std::optional<std::string> text_for_range(Utf16Range, std::optional<Utf16Range>& adjusted, Window&, App&) override {
-        adjusted = Utf16Range{0, 2};
+    std::optional<TextSelection> selected_text_range(bool, Window&, App&) override { return TextSelection{{1, 1}, false}; }
+    std::optional<TextRange> marked_text_range(Window&, App&) override { return std::nullopt; }
+    std::optional<std::string> text_for_range(TextRange, std::optional<TextRange>& adjusted, Window&, App&) override {
+        adjusted = TextRange{0, 2};
         return "ab";
     }
-    void replace_text_in_range(std::optional<Utf16Range>, std::string_view text, Window&, App&) override {
+    void replace_text_in_range(std::optional<TextRange>, std::string_view text, Window&, App&) override {
         log->push_back("replace " + std::string(text));
     }
-    void replace_and_mark_text_in_range(std::optional<Utf16Range>, std::string_view text, std::optional<Utf16Range>, Window&, App&) override {
+    void replace_and_mark_text_in_range(std::optional<TextRange>, std::string_view text, std::optional<TextRange>, Window&, App&) override {
         log->push_back("mark " + std::string(text));
     }
     void unmark_text(Window&, App&) override { log->push_back("unmark"); }
-    std::optional<Bounds> bounds_for_range(Utf16Range, Window&, App&) override { return Bounds{{5, 6}, {0, 20}}; }
+    std::optional<Bounds> bounds_for_range(TextRange, Window&, App&) override { return Bounds{{5, 6}, {0, 20}}; }
     std::optional<std::size_t> character_index_for_point(Point, Window&, App&) override { return 0; }
 };
 
