@@ -7,16 +7,17 @@
 #include <QSize>
 #include <QString>
 
-#include <memory>
-#include <string>
-#include <string_view>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include <unordered_map>
 
 #include "gui/assets.h"
 #include "gui/scene.h"
