@@ -26,6 +26,7 @@ class Window;
 // The Studio is drawn inside the main window; the Launcher only holds its handle.
 namespace studio {
 class Studio;
+enum class StudioEvent : std::uint8_t;
 }
 
 namespace launcher {
@@ -79,6 +80,11 @@ public:
     void poll(Cx& cx);
 
     void on_search_changed(Cx& cx);
+
+    // The Studio: opened in place of the signed-in layout, heard only through its events.
+    void open_studio(Cx& cx);
+    gui::Subscription subscribe_studio(const gui::Entity<studio::Studio>& opened, Cx& cx);
+    void on_studio_event(studio::StudioEvent event, Cx& cx);
 
     // The main window's element tree, rebuilt every frame from the fields below.
     gui::AnyElement render(gui::Window& window, Cx& cx);

@@ -114,6 +114,9 @@ void Launcher::poll(Cx& cx) {
             status = std::move(**answer);
         } else {
             if (answer->error().is_session_expired()) {
+                // An open Studio holds the expired token too; after the next sign-in, maybe as
+                // someone else, it must not come back.
+                studio.reset();
                 session.reset();
                 content.reset();
                 servers.clear();
