@@ -135,7 +135,7 @@ TEST(LanguageMenu, PressesOpenAndCloseItAsTheyShould) {
     ViewFixture f(menu_bar);
     auto log = [&] { return f.state().log; };
 
-    press_element(*f.window, "toggle");
+    press(*f.window, "toggle");
     release(*f.window, center_of(f.element("toggle")));
     EXPECT_EQ(log(), (std::vector<std::string>{"toggle closed"}));
     ASSERT_NE(find_element(*f.window, "options"), nullptr);
