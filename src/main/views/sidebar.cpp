@@ -124,7 +124,7 @@ gui::Div server_sidebar(const Launcher& launcher, Cx& cx) {
         .gap(rem(1))
         .p(rem(1))
         .child(std::move(title_row))
-        .child(launcher.search_input)
+        .child(gui::div().id("search").child(launcher.search_input))
         .child(sidebar_button("favorites-filter", launcher.favorites_only ? i18n::tr("♥ Saved") : i18n::tr("♡ Favorites"))
                    .p_y(rem(0.5f))
                    .on_click(launcher_click<&Launcher::toggle_favorites_filter>(cx)))
