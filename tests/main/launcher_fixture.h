@@ -13,6 +13,7 @@
 #include "gui/gui.h"
 #include "gui/testing.h"
 #include "i18n/i18n.h"
+#include "language_scope.h"
 #include "main/launcher.h"
 #include "model/records.h"
 #include "service/status.h"
@@ -69,14 +70,7 @@ std::optional<core::Receiver<T>> running() {
     return std::move(rx);
 }
 
-// The current UI language for one scope; English again afterwards.
-class LanguageScope {
-public:
-    explicit LanguageScope(std::string_view code) { i18n::detect_language(code, [] { return std::nullopt; }); }
-    ~LanguageScope() { i18n::detect_language("en", [] { return std::nullopt; }); }
-    LanguageScope(const LanguageScope&) = delete;
-    LanguageScope& operator=(const LanguageScope&) = delete;
-};
+using test_support::LanguageScope;
 
 // The Launcher as the window opens it, its data folder empty and without a service to talk to (the
 // start-up update check fails at once and is not shown); `setup` then puts it into a state.

@@ -10,6 +10,7 @@
 #include "gui/gui.h"
 #include "gui/testing.h"
 #include "i18n/i18n.h"
+#include "language_scope.h"
 
 namespace ui::testing {
 
@@ -46,14 +47,7 @@ inline auto changes(gui::WeakEntity<Scratch> weak, std::function<void(Scratch&)>
     };
 }
 
-// The current UI language for one test; English again afterwards.
-class LanguageScope {
-public:
-    explicit LanguageScope(std::string_view code) { i18n::detect_language(code, [] { return std::nullopt; }); }
-    ~LanguageScope() { i18n::detect_language("en", [] { return std::nullopt; }); }
-    LanguageScope(const LanguageScope&) = delete;
-    LanguageScope& operator=(const LanguageScope&) = delete;
-};
+using test_support::LanguageScope;
 
 // The element's own style with a look applied on top, as the window paints it under that condition.
 inline gui::Style with_look(const gui::Node& node, const std::optional<gui::StyleRefinement>& look) {

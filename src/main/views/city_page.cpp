@@ -58,9 +58,7 @@ gui::Div slide_controls(std::uint64_t index, std::uint64_t count, Cx& cx) {
 
 gui::Div top_row(const Launcher& launcher, const model::Server& server, const ui::ThemeColors& colors, std::uint64_t index,
                  std::uint64_t count, Cx& cx) {
-    const service::ServerStatus checking{service::ServerStatus::Checking{}};
-    const auto summary =
-        ui::status_summary(launcher.selected < launcher.statuses.size() ? launcher.statuses[launcher.selected] : checking);
+    const auto summary = ui::status_summary(selected_status(launcher));
     auto row = gui::div()
                    .flex_row()
                    .items_center()

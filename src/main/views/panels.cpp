@@ -44,10 +44,13 @@ gui::Div entry_card(const model::Entry& entry) {
 
 }  // namespace
 
+service::ServerStatus selected_status(const Launcher& launcher) {
+    if (launcher.selected < launcher.statuses.size()) return launcher.statuses[launcher.selected];
+    return {service::ServerStatus::Checking{}};
+}
+
 gui::Div status_panel(const Launcher& launcher) {
-    const service::ServerStatus checking{service::ServerStatus::Checking{}};
-    const auto summary =
-        ui::status_summary(launcher.selected < launcher.statuses.size() ? launcher.statuses[launcher.selected] : checking);
+    const auto summary = ui::status_summary(selected_status(launcher));
     return panel()
         .id("status-panel")
         .w(px(270))

@@ -43,6 +43,9 @@ gui::Div content_overlay(const Launcher& launcher, Cx& cx);
 // The list must not be empty.
 const model::Server& page_server(const Launcher& launcher);
 
+// The selected server's probe result; `Checking` while it has none (the position is not clamped).
+service::ServerStatus selected_status(const Launcher& launcher);
+
 // The sign-in screen shows the status line only when it reports a failure.
 bool is_error_status(std::string_view status);
 
