@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "gui/app.h"
@@ -50,6 +52,9 @@ private:
 // The window's current frame (drawn first when it asked for one) rendered offscreen through the
 // same painter the window paints with, images decoded on the spot; `scale` device pixels per px.
 QImage render(Window& window, float scale = 1);
+// The image files and SVG assets the window's current frame could not draw (unreadable, missing,
+// or not valid SVG), images first, as rendering the frame finds them.
+std::vector<std::string> undrawable_resources(Window& window);
 core::Status write_png(const QImage& image, const std::filesystem::path& file);
 core::Status write_png(Window& window, const std::filesystem::path& file);
 

@@ -158,4 +158,21 @@ TEST(Screenshot, IsTheRenderedPictureWrittenWhereTheScreenshotFolderPoints) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Screenshot, ImagesAndAssetsThatCannotBeDrawnAreNamed) {
+    auto assets = std::make_shared<StaticAssetSource>(std::vector<std::pair<std::string, std::string_view>>{
+        {"square.svg", square_svg}, {"broken.svg", "<svg"}});
+    QtTestApp t(assets);
+    Window& w = t.open_window({100, 40}, [](Window&, App&) {
+        return AnyView{0, [](Window&, App&) {
+                           return AnyElement(div()
+                                                 .size_full()
+                                                 .child(img("/no/such/photo.png").size(px(20)))
+                                                 .child(svg("square.svg").size(px(20)))
+                                                 .child(svg("icons/missing.svg").size(px(20)))
+                                                 .child(svg("broken.svg").size(px(20))));
+                       }};
+    });
+    EXPECT_EQ(undrawable_resources(w), (std::vector<std::string>{"/no/such/photo.png", "icons/missing.svg", "broken.svg"}));
+}
+
 }  // namespace
