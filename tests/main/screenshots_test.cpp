@@ -108,6 +108,7 @@ TEST(Screenshots, EveryScreenAndLanguageRendersWithItsColoursAndGlyphs) {
     const Shot shots[] = {
         {"signed-out", "en", [](Launcher&) {}, {sign_in}},
         {"signed-in", "en", with_images(nullptr), {footer, play}},
+        {"city-offline", "en", with_images([](Launcher& l) { l.selected = 2; }), {footer, {{279, 588}, 0xF0B35D}}},
         {"signed-in-dpr2", "en", with_images(nullptr), {footer, play}, {1240, 780}, 2},
         {"signed-in-1000x680", "en", with_images(nullptr), {{{8, 670}, 0x1B1426}, {{290, 348}, 0xF58BC3}}, {1000, 680}},
         {"city-rules", "en", with_images([](Launcher& l) { l.content = launcher::ContentPage::Rules; }), {{{250, 115}, 0x271D35}},
