@@ -203,6 +203,29 @@ TEST(Header, WindowButtonsAreSmallSquaresAndCloseRemovesTheWindow) {
     EXPECT_EQ(f.t.app().window_by_id(id), nullptr);
 }
 
+TEST(Header, IsTheDragAreaWhereNoButtonCoversIt) {
+    struct Case {
+        const char* name;
+        std::function<Point(Window&)> at;
+        int moves;
+    } cases[] = {
+        {"the app mark", [](Window&) { return Point{20, 18}; }, 1},
+        {"the brand word", [](Window&) { return Point{50, 18}; }, 1},
+        {"the free bar", [](Window&) { return Point{600, 18}; }, 1},
+        {"the language toggle", [](Window& w) { return center_of(element(w, "toggle")); }, 0},
+        {"minimise", [](Window& w) { return center_of(element(w, "minimize")); }, 0},
+        {"the page below", [](Window&) { return Point{600, 300}; }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f([](Launcher&) {});
+        const Point at = c.at(*f.window);
+        press(*f.window, at);
+        release(*f.window, at);
+        EXPECT_EQ(f.t.platform_window(*f.window).moves, c.moves);
+    }
+}
+
 TEST(Header, TheLanguageMenuOpensClosesAndSwitchesTheWholeWindow) {
     Fixture f(sign_in_with_demo_cities);
     auto open = [&] { return f.read([](const Launcher& l) { return l.open_menu.has_value(); }); };
