@@ -49,17 +49,4 @@ inline auto changes(gui::WeakEntity<Scratch> weak, std::function<void(Scratch&)>
 
 using test_support::LanguageScope;
 
-// The element's own style with a look applied on top, as the window paints it under that condition.
-inline gui::Style with_look(const gui::Node& node, const std::optional<gui::StyleRefinement>& look) {
-    gui::Style style = node.style;
-    if (look) look->apply_to(style);
-    return style;
-}
-
-inline std::optional<gui::Hsla> solid_background(const gui::Style& style) {
-    if (!style.background) return std::nullopt;
-    if (const auto* color = std::get_if<gui::Hsla>(&*style.background)) return *color;
-    return std::nullopt;
-}
-
 }  // namespace ui::testing
