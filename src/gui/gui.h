@@ -12,7 +12,8 @@
 // - input.h: events, Keystroke, actions and KeyBinding, InputHandler (the IME operations);
 //   text_range.h: TextRange and TextSelection, shared with the text field.
 // - text.h: TextRun, ShapedLine, TextSystem.
-// - assets.h: AssetSource. qt_platform.h: the platform to run on. testing.h: test support.
+// - assets.h: AssetSource. qt_platform.h: the platform to run on. testing.h and qt_testing.h: the
+//   view test kit (orlo_gui_testing, orlo_gui_qt_testing; not included here).
 #pragma once
 
 #include "gui/app.h"
