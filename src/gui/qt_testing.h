@@ -18,6 +18,7 @@
 #include "gui/app.h"
 #include "gui/assets.h"
 #include "gui/element.h"
+#include "gui/testing.h"
 #include "gui/window.h"
 
 class QApplication;
@@ -30,23 +31,12 @@ namespace gui {
 QApplication& qt_app();
 
 // An app on the real Qt platform, for pixels and Qt's own events.
-class QtTestApp {
+class QtTestApp : public AppHarness {
 public:
     explicit QtTestApp(std::shared_ptr<const AssetSource> assets = nullptr);
     ~QtTestApp();
-    App& app() { return *app_; }
-    operator App&() { return *app_; }
-    // Opens a window of `size` whose root view `build` makes, and draws its first frame.
-    Window& open_window(Size size, std::function<AnyView(Window&, App&)> build);
-    template <typename T>
-    Window& open_view(Size size, const Entity<T>& view) {
-        return open_window(size, [view](Window&, App&) { return view_of(view); });
-    }
     // Runs Qt's pending events (timers due, posted calls, decoded images arriving).
     void process_events();
-
-private:
-    std::unique_ptr<App> app_;
 };
 
 // The window's current frame (drawn first when it asked for one) rendered offscreen through the

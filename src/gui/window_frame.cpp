@@ -114,6 +114,7 @@ Bounds painted_extent(const Node& node) {
             b = unite(b, clips ? painted_extent(*c).intersect(node.bounds) : painted_extent(*c));
     return b;
 }
+
 float content_width(const Node& node, float rem, float viewport_width);
 
 // Padding as the layout resolved it: percentages count against the parent's content width.

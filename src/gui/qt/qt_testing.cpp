@@ -63,10 +63,6 @@ QtTestApp::QtTestApp(std::shared_ptr<const AssetSource> assets) {
 
 QtTestApp::~QtTestApp() = default;
 
-Window& QtTestApp::open_window(Size size, std::function<AnyView(Window&, App&)> build) {
-    return open_test_window(*app_, size, std::move(build));
-}
-
 void QtTestApp::process_events() { QCoreApplication::processEvents(); }
 
 QImage render(Window& window, float scale) {
