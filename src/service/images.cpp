@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "core/paths.h"
@@ -53,6 +56,58 @@ struct WebPBytes {
     std::uint8_t* data = nullptr;
     ~WebPBytes() { WebPFree(data); }
 };
+
+// What libwebp holds for the whole picture while it decodes one: a lossless image keeps every pixel
+// as 32 bits, an alpha plane one byte a pixel; a lossy picture is decoded a few rows at a time.
+std::size_t whole_picture_bytes(const WebPBitstreamFeatures& features) {
+    const std::size_t pixels = static_cast<std::size_t>(features.width) * static_cast<std::size_t>(features.height);
+    if (features.format == 2) return pixels * 4;  // lossless
+    return features.has_alpha ? pixels : 0;
+}
+
+// Up to 72 downloads check images at once; this bounds the memory their decoders hold for whole
+// pictures together. A picture larger than the budget is decoded alone.
+class DecodeBudget {
+public:
+    static constexpr std::size_t limit = 48 * 1024 * 1024;
+
+    void acquire(std::size_t bytes) {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [&] { return in_use_ == 0 || in_use_ + bytes <= limit; });
+        in_use_ += bytes;
+    }
+    void release(std::size_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            in_use_ -= bytes;
+        }
+        released_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::size_t in_use_ = 0;
+};
+
+DecodeBudget decode_budget;
+
+// Decodes every row of the bitstream into 8-bit RGB, or RGBA when the image has alpha, scaled down to
+// a single pixel: the verdict is the full decode's without its full-size output buffer.
+bool decodes_whole(const std::uint8_t* data, std::size_t size, const WebPBitstreamFeatures& features) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return false;
+    config.output.colorspace = features.has_alpha ? MODE_RGBA : MODE_RGB;
+    config.options.use_scaling = 1;
+    config.options.scaled_width = 1;
+    config.options.scaled_height = 1;
+    const std::size_t held = whole_picture_bytes(features);
+    decode_budget.acquire(held);
+    const bool decoded = WebPDecode(data, size, &config) == VP8_STATUS_OK;
+    decode_budget.release(held);
+    WebPFreeDecBuffer(&config.output);
+    return decoded;
+}
 
 // The PNG decoded under the side and memory limits and re-encoded as a lossless WebP.
 std::optional<std::string> png_to_webp(std::string_view png, std::uint32_t max_side) {
@@ -126,17 +181,84 @@ bool is_valid_webp(std::string_view bytes, std::size_t max_bytes, std::uint32_t 
     if (static_cast<std::uint32_t>(features.width) > max_side || static_cast<std::uint32_t>(features.height) > max_side) {
         return false;
     }
-    int width = 0;
-    int height = 0;
-    WebPBytes decoded;
-    decoded.data = features.has_alpha ? WebPDecodeRGBA(data, bytes.size(), &width, &height)
-                                      : WebPDecodeRGB(data, bytes.size(), &width, &height);
-    return decoded.data != nullptr;
+    return decodes_whole(data, bytes.size(), features);
+}
+
+namespace {
+
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::chrono::file_clock::time_point modified;
+    std::chrono::file_clock::time_point changed;
+    std::uint64_t volume = 0;
+    std::uint64_t file_id = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
+    const auto info = platform::metadata(path);
+    if (!info || info->kind != platform::FileKind::file) return std::nullopt;
+    return FileStamp{info->size, info->modified, info->changed, info->volume, info->file_id};
+}
+
+}  // namespace
+
+struct CachedImageVerdicts::Verdicts {
+    struct Verdict {
+        FileStamp stamp;
+        std::size_t max_bytes = 0;
+        std::uint32_t max_side = 0;
+        bool valid = false;
+    };
+    std::mutex mutex;
+    std::unordered_map<std::filesystem::path::string_type, Verdict> by_path;
+};
+
+CachedImageVerdicts::CachedImageVerdicts(std::function<Clock::time_point()> now)
+    : now_(std::move(now)), verdicts_(std::make_unique<Verdicts>()) {}
+
+CachedImageVerdicts::~CachedImageVerdicts() = default;
+
+bool CachedImageVerdicts::check(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side) {
+    // Pipes and devices are never read: nothing but a plain file can hold a cached image.
+    const auto stamp = stamp_of(path);
+    if (!stamp) return false;
+    {
+        std::lock_guard lock(verdicts_->mutex);
+        const auto known = verdicts_->by_path.find(path.native());
+        if (known != verdicts_->by_path.end() && known->second.stamp == *stamp &&
+            known->second.max_bytes == max_bytes && known->second.max_side == max_side) {
+            return known->second.valid;
+        }
+    }
+    const auto read_from = now_();
+    decodes_.fetch_add(1);
+    const auto bytes = read_at_most(path, max_bytes + 1);
+    const bool valid = bytes && is_valid_webp(*bytes, max_bytes, max_side);
+    // The bytes belong to the stamp only when nothing changed the file while it was read.
+    const bool settled = stamp->modified < read_from - settle_time && stamp->changed < read_from - settle_time;
+    const bool kept = settled && stamp_of(path) == stamp;
+    std::lock_guard lock(verdicts_->mutex);
+    if (kept) {
+        verdicts_->by_path.insert_or_assign(path.native(), Verdicts::Verdict{*stamp, max_bytes, max_side, valid});
+    } else {
+        verdicts_->by_path.erase(path.native());
+    }
+    return valid;
+}
+
+void CachedImageVerdicts::forget() {
+    std::lock_guard lock(verdicts_->mutex);
+    verdicts_->by_path.clear();
+}
+
+CachedImageVerdicts& cached_image_verdicts() {
+    static CachedImageVerdicts verdicts;
+    return verdicts;
 }
 
 bool check_cached_image(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side) {
-    const auto bytes = read_at_most(path, max_bytes + 1);
-    return bytes && is_valid_webp(*bytes, max_bytes, max_side);
+    return cached_image_verdicts().check(path, max_bytes, max_side);
 }
 
 core::Status download_image(const Url& url, const std::filesystem::path& target, const ImageLimits& limits) {
