@@ -6,13 +6,17 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -57,56 +61,104 @@ struct WebPBytes {
     ~WebPBytes() { WebPFree(data); }
 };
 
-// What libwebp holds for the whole picture while it decodes one: a lossless image keeps every pixel
-// as 32 bits, an alpha plane one byte a pixel; a lossy picture is decoded a few rows at a time.
-std::size_t whole_picture_bytes(const WebPBitstreamFeatures& features) {
-    const std::size_t pixels = static_cast<std::size_t>(features.width) * static_cast<std::size_t>(features.height);
-    if (features.format == 2) return pixels * 4;  // lossless
-    return features.has_alpha ? pixels : 0;
+constexpr int webp_lossless_format = 2;  // WebPBitstreamFeatures::format
+
+// Whether libwebp holds the whole picture while it decodes: a lossless image keeps every pixel as 32
+// bits and an alpha plane one byte a pixel, while a lossy picture is decoded a few rows at a time.
+bool holds_whole_picture(const WebPBitstreamFeatures& features) {
+    return features.format == webp_lossless_format || features.has_alpha;
 }
 
-// Up to 72 downloads check images at once; this bounds the memory their decoders hold for whole
-// pictures together. A picture larger than the budget is decoded alone.
-class DecodeBudget {
+// Decodes that hold a whole picture run on a few long-lived threads of their own. The up to 72
+// download threads of a catalogue fetch would each decode at once, and the allocator keeps what a
+// thread freed for that thread's next use: a catalogue of lossless backgrounds kept hundreds of MiB.
+// Here both the pictures held at once and the memory kept afterwards are those of a few threads.
+class PictureDecoders {
 public:
-    static constexpr std::size_t limit = 48 * 1024 * 1024;
-
-    void acquire(std::size_t bytes) {
+    bool run(std::move_only_function<bool()> work) {
+        Task task{std::move(work)};
         std::unique_lock lock(mutex_);
-        released_.wait(lock, [&] { return in_use_ == 0 || in_use_ + bytes <= limit; });
-        in_use_ += bytes;
-    }
-    void release(std::size_t bytes) {
-        {
-            std::lock_guard lock(mutex_);
-            in_use_ -= bytes;
+        if (threads_ < max_threads()) {
+            // A thread that cannot be made leaves the work to those there are, or to the caller.
+            try {
+                std::thread([this] { serve(); }).detach();
+                ++threads_;
+            } catch (const std::system_error&) {
+                if (threads_ == 0) {
+                    lock.unlock();
+                    return task.work();
+                }
+            }
         }
-        released_.notify_all();
+        queue_.push_back(&task);
+        queued_.notify_one();
+        finished_.wait(lock, [&] { return task.done; });
+        return task.result;
     }
 
 private:
+    struct Task {
+        std::move_only_function<bool()> work;
+        bool done = false;
+        bool result = false;
+    };
+
+    static std::size_t max_threads() {
+        return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    }
+
+    [[noreturn]] void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            queued_.wait(lock, [&] { return !queue_.empty(); });
+            Task* task = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            bool result = false;
+            try {
+                result = task->work();
+            } catch (...) {
+                // As a failed decode (libwebp itself does not throw).
+            }
+            lock.lock();
+            task->result = result;
+            task->done = true;
+            finished_.notify_all();
+        }
+    }
+
     std::mutex mutex_;
-    std::condition_variable released_;
-    std::size_t in_use_ = 0;
+    std::condition_variable queued_;
+    std::condition_variable finished_;
+    std::deque<Task*> queue_;
+    std::size_t threads_ = 0;
 };
 
-DecodeBudget decode_budget;
+// Never destroyed: its threads serve until the process ends, and a job may still decode during exit.
+PictureDecoders& picture_decoders() {
+    static auto* decoders = new PictureDecoders;
+    return *decoders;
+}
 
-// Decodes every row of the bitstream into 8-bit RGB, or RGBA when the image has alpha, scaled down to
-// a single pixel: the verdict is the full decode's without its full-size output buffer.
+// Decodes the whole picture into 8-bit RGB, or RGBA when it has alpha. A lossy picture is scaled down
+// to a single pixel on the way, which still decodes every row of the bitstream but never holds the
+// picture at full size. A lossless one is held whole by the decoder anyway, and scaling it costs more
+// time than its output buffer costs memory.
 bool decodes_whole(const std::uint8_t* data, std::size_t size, const WebPBitstreamFeatures& features) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return false;
     config.output.colorspace = features.has_alpha ? MODE_RGBA : MODE_RGB;
-    config.options.use_scaling = 1;
-    config.options.scaled_width = 1;
-    config.options.scaled_height = 1;
-    const std::size_t held = whole_picture_bytes(features);
-    decode_budget.acquire(held);
-    const bool decoded = WebPDecode(data, size, &config) == VP8_STATUS_OK;
-    decode_budget.release(held);
-    WebPFreeDecBuffer(&config.output);
-    return decoded;
+    if (features.format != webp_lossless_format) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = 1;
+        config.options.scaled_height = 1;
+    }
+    auto decode = [&] {
+        const bool decoded = WebPDecode(data, size, &config) == VP8_STATUS_OK;
+        WebPFreeDecBuffer(&config.output);
+        return decoded;
+    };
+    return holds_whole_picture(features) ? picture_decoders().run(decode) : decode();
 }
 
 // The PNG decoded under the side and memory limits and re-encoded as a lossless WebP.
@@ -184,28 +236,24 @@ bool is_valid_webp(std::string_view bytes, std::size_t max_bytes, std::uint32_t 
     return decodes_whole(data, bytes.size(), features);
 }
 
-namespace {
-
-struct FileStamp {
+struct CachedImageVerdicts::Stamp {
     std::uint64_t size = 0;
     std::chrono::file_clock::time_point modified;
     std::chrono::file_clock::time_point changed;
     std::uint64_t volume = 0;
     std::uint64_t file_id = 0;
-    bool operator==(const FileStamp&) const = default;
+    bool operator==(const Stamp&) const = default;
+
+    static std::optional<Stamp> of(const std::filesystem::path& path) {
+        const auto info = platform::metadata(path);
+        if (!info || info->kind != platform::FileKind::file) return std::nullopt;
+        return Stamp{info->size, info->modified, info->changed, info->volume, info->file_id};
+    }
 };
-
-std::optional<FileStamp> stamp_of(const std::filesystem::path& path) {
-    const auto info = platform::metadata(path);
-    if (!info || info->kind != platform::FileKind::file) return std::nullopt;
-    return FileStamp{info->size, info->modified, info->changed, info->volume, info->file_id};
-}
-
-}  // namespace
 
 struct CachedImageVerdicts::Verdicts {
     struct Verdict {
-        FileStamp stamp;
+        Stamp stamp;
         std::size_t max_bytes = 0;
         std::uint32_t max_side = 0;
         bool valid = false;
@@ -219,25 +267,37 @@ CachedImageVerdicts::CachedImageVerdicts(std::function<Clock::time_point()> now)
 
 CachedImageVerdicts::~CachedImageVerdicts() = default;
 
+std::optional<bool> CachedImageVerdicts::remembered(const std::filesystem::path& path, const Stamp& stamp,
+                                                    std::size_t max_bytes, std::uint32_t max_side) {
+    std::lock_guard lock(verdicts_->mutex);
+    const auto known = verdicts_->by_path.find(path.native());
+    if (known == verdicts_->by_path.end() || known->second.stamp != stamp || known->second.max_bytes != max_bytes ||
+        known->second.max_side != max_side) {
+        return std::nullopt;
+    }
+    return known->second.valid;
+}
+
+bool CachedImageVerdicts::known_valid(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side) {
+    const auto stamp = Stamp::of(path);
+    return stamp && remembered(path, *stamp, max_bytes, max_side) == true;
+}
+
 bool CachedImageVerdicts::check(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side) {
     // Pipes and devices are never read: nothing but a plain file can hold a cached image.
-    const auto stamp = stamp_of(path);
+    const auto stamp = Stamp::of(path);
     if (!stamp) return false;
-    {
+    if (const auto verdict = remembered(path, *stamp, max_bytes, max_side)) return *verdict;
+    const auto read_from = [&] {
         std::lock_guard lock(verdicts_->mutex);
-        const auto known = verdicts_->by_path.find(path.native());
-        if (known != verdicts_->by_path.end() && known->second.stamp == *stamp &&
-            known->second.max_bytes == max_bytes && known->second.max_side == max_side) {
-            return known->second.valid;
-        }
-    }
-    const auto read_from = now_();
+        return now_();
+    }();
     decodes_.fetch_add(1);
     const auto bytes = read_at_most(path, max_bytes + 1);
     const bool valid = bytes && is_valid_webp(*bytes, max_bytes, max_side);
     // The bytes belong to the stamp only when nothing changed the file while it was read.
     const bool settled = stamp->modified < read_from - settle_time && stamp->changed < read_from - settle_time;
-    const bool kept = settled && stamp_of(path) == stamp;
+    const bool kept = settled && Stamp::of(path) == stamp;
     std::lock_guard lock(verdicts_->mutex);
     if (kept) {
         verdicts_->by_path.insert_or_assign(path.native(), Verdicts::Verdict{*stamp, max_bytes, max_side, valid});
@@ -252,9 +312,15 @@ void CachedImageVerdicts::forget() {
     verdicts_->by_path.clear();
 }
 
+void CachedImageVerdicts::set_clock(std::function<Clock::time_point()> now) {
+    std::lock_guard lock(verdicts_->mutex);
+    now_ = std::move(now);
+}
+
+// Never destroyed, as a job thread may still check an image while the process exits.
 CachedImageVerdicts& cached_image_verdicts() {
-    static CachedImageVerdicts verdicts;
-    return verdicts;
+    static auto* verdicts = new CachedImageVerdicts;
+    return *verdicts;
 }
 
 bool check_cached_image(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side) {

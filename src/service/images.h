@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,13 +61,21 @@ public:
 
     // As `check_cached_image`. Safe to call from any number of threads.
     bool check(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side);
+    // True when the file was judged valid with these limits and has not changed since; it is never
+    // read, so false says only that `check` would have to read it.
+    bool known_valid(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side);
     // Drops every verdict; the next check of each file reads and decodes it again.
     void forget();
+    // The clock that says when a file was read (tests stand in for the time that passes between refreshes).
+    void set_clock(std::function<Clock::time_point()> now);
     // How many times a file was read and decoded.
     std::size_t decodes() const { return decodes_.load(); }
 
 private:
     struct Verdicts;
+    struct Stamp;
+    std::optional<bool> remembered(const std::filesystem::path& path, const Stamp& stamp, std::size_t max_bytes,
+                                   std::uint32_t max_side);
     std::function<Clock::time_point()> now_;
     std::unique_ptr<Verdicts> verdicts_;
     std::atomic<std::size_t> decodes_{0};
