@@ -390,7 +390,9 @@ TEST(CachedImageVerdicts, ManyThreadsCheckingTheSameFilesAgree) {
     std::vector<fs::path> paths;
     for (int i = 0; i < 16; ++i) {
         paths.push_back(dir.path() / ("bg-" + std::to_string(i) + ".webp"));
-        write_file(paths.back(), i % 4 == 3 ? damaged_copy(images::webp(40, 40)) : images::webp(40, 40));
+        // Lossless pictures are decoded on the decoder threads, lossy ones on the caller's.
+        const auto picture = images::webp(40, 40, 0x000000, 0xFFFFFF, i % 2 == 0);
+        write_file(paths.back(), i % 4 == 3 ? damaged_copy(picture) : picture);
     }
     TestClock clock;
     service::CachedImageVerdicts verdicts([&] { return clock.now; });
