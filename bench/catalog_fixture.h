@@ -1,5 +1,6 @@
 // The catalogue the benchmarks fetch: 100 servers on the in-process test service, each with a 256 × 256
-// logo and 8 backgrounds of 1280 × 720 (lossy, or lossless on request), and a data folder of its own.
+// logo and 8 backgrounds of 1280 × 720 (lossy, or lossless on request; fewer backgrounds on request),
+// and a data folder of its own.
 #pragma once
 
 #include <stdlib.h>
@@ -21,7 +22,7 @@ public:
     static constexpr int server_count = 100;
     static constexpr int backgrounds_per_server = 8;
 
-    explicit CatalogFixture(bool lossless = false) {
+    explicit CatalogFixture(bool lossless = false, int backgrounds = backgrounds_per_server) {
         namespace images = test_service::images;
         const auto logo = images::webp(256, 256, 0x271D35, 0xF58BC3, lossless);
         const auto background = images::webp(1280, 720, 0x271D35, 0xF58BC3, lossless);
@@ -29,7 +30,7 @@ public:
             const std::string id = "city-" + std::to_string(i);
             svc_.put_server(test_service::make_server(id, "City " + std::to_string(i), svc_.address()));
             svc_.set_logo(id, logo);
-            for (int b = 0; b < backgrounds_per_server; ++b) svc_.add_background(id, "bg-" + std::to_string(b), background);
+            for (int b = 0; b < backgrounds; ++b) svc_.add_background(id, "bg-" + std::to_string(b), background);
         }
         setenv("LOCALAPPDATA", data_.c_str(), 1);
     }
@@ -38,6 +39,7 @@ public:
     CatalogFixture& operator=(const CatalogFixture&) = delete;
 
     std::string base() const { return svc_.base_url(); }
+    test_service::TestService& service() { return svc_; }
     core::Result<std::vector<model::Server>> fetch() const { return service::fetch_servers(svc_.base_url()); }
 
     // Empties the image cache on disk and the verdicts kept in memory.
