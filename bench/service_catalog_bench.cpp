@@ -40,11 +40,15 @@ void BM_FetchServersCold(benchmark::State& state) {
     report(state, decodes);
 }
 
-void BM_FetchServersWarmUnremembered(benchmark::State& state) {
-    auto& f = fixture();
-    f.clear_cache();
+// Fills the cache and waits until its files count as settled, as they do by the next refresh.
+void fill_cache(benchmark::State& state) {
+    fixture().clear_cache();
     fetch(state);
     bench::CatalogFixture::let_files_settle();
+}
+
+void BM_FetchServersWarmUnremembered(benchmark::State& state) {
+    fill_cache(state);
     bench::reset_peak_rss();
     const auto decodes = service::cached_image_verdicts().decodes();
     for (auto _ : state) {
@@ -57,10 +61,7 @@ void BM_FetchServersWarmUnremembered(benchmark::State& state) {
 }
 
 void BM_FetchServersRefresh(benchmark::State& state) {
-    auto& f = fixture();
-    f.clear_cache();
-    fetch(state);
-    bench::CatalogFixture::let_files_settle();
+    fill_cache(state);
     fetch(state);  // the first fetch of the session judges every file once
     bench::reset_peak_rss();
     const auto decodes = service::cached_image_verdicts().decodes();

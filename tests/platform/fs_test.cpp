@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "file_versions.h"
 #include "temp_dir.h"
 
 namespace {
@@ -47,29 +48,7 @@ TEST(FileMetadata, ReadOnlyFollowsTheOwnersWriteBit) {
 
 TEST(FileMetadata, TellsOneVersionOfAFileFromTheNext) {
     TempDir dir;
-    write_file(dir.path() / "old", "old bytes");
-    write_file(dir.path() / "new", "new bytes");
-    const auto old_file = platform::metadata(dir.path() / "old").value();
-    const auto new_file = platform::metadata(dir.path() / "new").value();
-    EXPECT_NE(old_file.file_id, new_file.file_id);
-    EXPECT_EQ(old_file.volume, new_file.volume);
-
-    // A write time put back is still told apart by the change time, which only moves forward.
-    const auto long_ago = std::chrono::file_clock::from_sys(
-        std::chrono::sys_seconds{std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}});
-    fs::last_write_time(dir.path() / "old", fs::file_time_type(long_ago));
-    const auto backdated = platform::metadata(dir.path() / "old").value();
-    EXPECT_EQ(backdated.modified, long_ago);
-    EXPECT_GT(backdated.changed, long_ago);
-    EXPECT_EQ(backdated.file_id, old_file.file_id);
-
-    ASSERT_TRUE(platform::replace_file(dir.path() / "new", dir.path() / "old").has_value());
-    const auto replaced = platform::metadata(dir.path() / "old").value();
-    EXPECT_EQ(replaced.file_id, new_file.file_id);
-    EXPECT_EQ(replaced.modified, new_file.modified);
-    auto opened = platform::open_no_follow(dir.path() / "old", platform::OpenAs::file);
-    ASSERT_TRUE(opened.has_value());
-    EXPECT_EQ(opened->info()->file_id, new_file.file_id);
+    test_support::expect_versions_told_apart(dir.path());
 }
 
 TEST(OpenNoFollow, LinksAreRefusedAndPipesDoNotBlock) {

@@ -8,6 +8,7 @@
 
 #include "fivem/launch.h"
 #include "fivem/settings_file.h"
+#include "file_versions.h"
 #include "support.h"
 
 namespace {
@@ -204,25 +205,7 @@ TEST(Metadata, TellsFilesFromFoldersWithSizesAndAttributes) {
 
 TEST(Metadata, TellsOneVersionOfAFileFromTheNext) {
     TempFolder dir;
-    write_file(dir.path() / "old", "old bytes");
-    write_file(dir.path() / "new", "new bytes");
-    const auto old_file = platform::metadata(dir.path() / "old").value();
-    const auto new_file = platform::metadata(dir.path() / "new").value();
-    EXPECT_NE(old_file.file_id, new_file.file_id);
-    EXPECT_EQ(old_file.volume, new_file.volume);
-
-    const auto long_ago = std::chrono::file_clock::from_sys(
-        std::chrono::sys_seconds{std::chrono::sys_days{std::chrono::year{2001} / 1 / 1}});
-    fs::last_write_time(dir.path() / "old", fs::file_time_type(long_ago));
-    const auto backdated = platform::metadata(dir.path() / "old").value();
-    EXPECT_EQ(backdated.modified, long_ago);
-    EXPECT_GT(backdated.changed, long_ago);
-    EXPECT_EQ(backdated.file_id, old_file.file_id);
-
-    ASSERT_TRUE(platform::replace_file(dir.path() / "new", dir.path() / "old").has_value());
-    const auto replaced = platform::metadata(dir.path() / "old").value();
-    EXPECT_EQ(replaced.file_id, new_file.file_id);
-    EXPECT_EQ(replaced.modified, new_file.modified);
+    test_support::expect_versions_told_apart(dir.path());
 }
 
 TEST(OpenNoFollow, ReadsSeeksAndHoldsAFolderAgainstRemoval) {
