@@ -48,7 +48,7 @@ public:
     bool is_maximized() const override { return inner_->is_maximized(); }
     void invalidate_input_method() override { inner_->invalidate_input_method(); }
     void show_character_palette() override { inner_->show_character_palette(); }
-    std::uintptr_t native_handle() const override { return inner_->native_handle(); }
+    gui::NativeWindowHandle native_handle() const override { return inner_->native_handle(); }
 
 private:
     std::unique_ptr<gui::PlatformWindow> inner_;
@@ -88,6 +88,9 @@ public:
     std::optional<std::string> read_from_clipboard() override { return inner_->read_from_clipboard(); }
     void prompt_for_paths(const gui::PathPromptOptions& options, core::Sender<gui::PathPromptAnswer> answer) override {
         inner_->prompt_for_paths(options, std::move(answer));
+    }
+    void prompt_for_color(const gui::ColorPromptOptions& options, core::Sender<gui::ColorPromptAnswer> answer) override {
+        inner_->prompt_for_color(options, std::move(answer));
     }
 
 private:

@@ -163,11 +163,11 @@ core::Status WindowHandle::update(App& app, const std::function<void(Window&, Ap
     if (!s) return core::fail("window is gone");
     Window* w = app.window_by_id(id_);
     if (!w) return core::fail("window is gone");
-    if (w->leased) return core::fail("window is being updated");
-    w->leased = true;
+    if (w->leased_) return core::fail("window is being updated");
+    w->leased_ = true;
     app.begin_update();
     fn(*w, app);
-    w->leased = false;
+    w->leased_ = false;
     app.end_update();
     return {};
 }
@@ -469,6 +469,12 @@ std::optional<std::string> App::read_from_clipboard() { return state_->platform-
 core::Receiver<PathPromptAnswer> App::prompt_for_paths(PathPromptOptions options) {
     auto [tx, rx] = core::channel<PathPromptAnswer>();
     state_->platform->prompt_for_paths(options, std::move(tx));
+    return std::move(rx);
+}
+
+core::Receiver<ColorPromptAnswer> App::prompt_for_color(ColorPromptOptions options) {
+    auto [tx, rx] = core::channel<ColorPromptAnswer>();
+    state_->platform->prompt_for_color(options, std::move(tx));
     return std::move(rx);
 }
 

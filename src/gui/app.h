@@ -20,6 +20,7 @@
 
 #include "core/channel.h"
 #include "core/error.h"
+#include "gui/color.h"
 #include "gui/geometry.h"
 
 namespace gui {
@@ -151,6 +152,16 @@ struct PathPromptOptions {
     std::string prompt;
 };
 
+// The answer of the colour prompt: the chosen colour, nothing when cancelled, or the prompt's
+// failure. No answer at all shows as the receiver's Disconnected.
+using ColorPromptAnswer = core::Result<std::optional<Hsla>>;
+
+struct ColorPromptOptions {
+    std::optional<Hsla> initial;  // the colour the dialog starts from
+    std::string prompt;           // the dialog's title
+    bool alpha = false;           // whether the user may choose an alpha below 1
+};
+
 class App {
 public:
     explicit App(std::unique_ptr<Platform> platform, std::shared_ptr<const AssetSource> assets = nullptr);
@@ -196,6 +207,8 @@ public:
     // The clipboard's plain text; nothing when it holds no text (an empty text is a text).
     std::optional<std::string> read_from_clipboard();
     core::Receiver<PathPromptAnswer> prompt_for_paths(PathPromptOptions options);
+    // Opens the colour dialog without blocking; the answer arrives on the receiver later.
+    core::Receiver<ColorPromptAnswer> prompt_for_color(ColorPromptOptions options);
 
     TextSystem& text_system();
     const AssetSource* assets() const;
@@ -398,14 +411,19 @@ public:
 
     void defer(std::function<void(App&)> fn) { app_.defer(std::move(fn)); }
 
-    // An element listener bound to this entity by its weak handle: the event runs
-    // `fn(T&, const E&, Window&, Context<T>&)` inside an update; once the entity is gone the event is
-    // dropped ("entity released").
+    // An element listener bound to this entity by its weak handle: the event runs `fn` inside an
+    // update; once the entity is gone the event is dropped ("entity released"). `fn` takes what it
+    // needs: `(T&, Context<T>&)`, `(T&, const E&, Context<T>&)` or `(T&, const E&, Window&, Context<T>&)`.
     template <typename F>
     auto listener(F fn) const {
         WeakEntity<T> weak = self_;
         return [weak, fn = std::move(fn)](const auto& event, Window& window, App& app) mutable {
-            (void)weak.update(app, [&](T& t, Context<T>& cx) { fn(t, event, window, cx); });
+            using E = std::remove_cvref_t<decltype(event)>;
+            (void)weak.update(app, [&](T& t, Context<T>& cx) {
+                if constexpr (std::is_invocable_v<F&, T&, const E&, Window&, Context<T>&>) fn(t, event, window, cx);
+                else if constexpr (std::is_invocable_v<F&, T&, const E&, Context<T>&>) fn(t, event, cx);
+                else fn(t, cx);
+            });
         };
     }
 

@@ -23,6 +23,8 @@ inline constexpr float default_rem_size = 16;
 inline constexpr float resize_border = 5;
 // The px a wheel notch scrolls.
 inline constexpr float wheel_notch = 48;
+// How long a scroll container's offset is kept while the container is not drawn.
+inline constexpr Duration scroll_offset_memory = std::chrono::minutes(2);
 
 class Window final : private PlatformWindowEvents, private PlatformInputHandler {
 public:
@@ -53,8 +55,8 @@ public:
     void activate_window();
     void start_window_move();
     void show_character_palette();
-    // The system's handle of the window (an HWND on Windows), 0 where there is none.
-    std::uintptr_t native_handle() const { return platform_ ? platform_->native_handle() : 0; }
+    // The system's handle of the window and its kind (None where there is no system window).
+    NativeWindowHandle native_handle() const { return platform_ ? platform_->native_handle() : NativeWindowHandle{}; }
     // Asks for a new frame.
     void refresh();
     bool needs_frame() const { return dirty_; }
@@ -76,6 +78,8 @@ public:
     Node* root_node() const { return root_.get(); }
     // The first element of the rendered frame with this id, in paint order.
     Node* find(const ElementId& id) const;
+    // The elements of the rendered frame in paint order, deferred overlays last.
+    const std::vector<Node*>& painted_nodes() const { return paint_order_; }
     bool is_hovered(const Node& node) const;
     bool is_pressed(const Node& node) const;
     CursorStyle cursor() const { return cursor_; }
@@ -86,6 +90,9 @@ public:
     PlatformInputHandler& platform_input_handler() { return *this; }
 
     Point scroll_offset_of(const Node& node) const;
+    // The id chains ("list/row-2") that more than one element of the last frame had; debug builds
+    // also say so on stderr, once per chain.
+    const std::vector<std::string>& duplicate_ids() const { return duplicate_ids_; }
     PlatformWindow* platform_window() const { return platform_.get(); }
 
     // Framework internals: the phase contexts, the app's window list and WindowHandle::update.
@@ -93,9 +100,10 @@ public:
     void register_input_handler(const FocusHandle& focus, std::unique_ptr<InputHandler> handler);
     void mark_closed() { close_requested_ = true; }
     bool close_requested() const { return close_requested_; }
-    bool leased = false;  // a WindowHandle::update is running
 
 private:
+    friend class WindowHandle;  // holds the lease while its update runs
+
     struct Hitbox {
         Node* node;
         Bounds bounds;
@@ -112,14 +120,16 @@ private:
     PlatformInputHandler* input_handler() override { return this; }
     // PlatformInputHandler
     bool has_focused_input() override;
-    std::optional<Utf16Selection> selection() override;
-    std::optional<Utf16Range> marked_range() override;
+    std::optional<TextSelection> selection() override;
+    std::optional<TextRange> marked_range() override;
     std::string text() override;
     std::optional<Bounds> cursor_rectangle() override;
 
     // Frame pipeline
-    void expand(Node& node, Node* parent, std::uint64_t key, const TextStyle& inherited);
+    void expand(Node& node, Node* parent, std::uint64_t key, std::uint64_t id_scope, const TextStyle& inherited);
     void place(Node& node, Point parent_origin, Point parent_scroll, Bounds clip);
+    void place_scroll(Node& node);
+    void prune_scroll_offsets();
     void prepaint(Node& node, bool in_overlay);
     void prepaint_node(Node& node);
     void paint(Node& node, bool in_overlay);
@@ -156,6 +166,7 @@ private:
     bool active_ = false;
     bool close_requested_ = false;
     bool drawing_ = false;
+    bool leased_ = false;  // a WindowHandle::update is running
 
     // The rendered frame, kept for dispatch until the next one.
     std::unique_ptr<Node> root_;
@@ -165,7 +176,18 @@ private:
     std::vector<char> hovered_;
     Scene scene_;
 
-    std::unordered_map<std::uint64_t, Point> scroll_offsets_;
+    static constexpr std::uint64_t root_key = 0xC0FFEEull;
+    std::unordered_map<std::uint64_t, unsigned> id_keys_;
+    std::vector<std::string> duplicate_ids_;
+    std::unordered_set<std::string> reported_duplicates_;
+
+    struct ScrollState {
+        Point offset;
+        Clock::time_point drawn;
+    };
+    std::unordered_map<std::uint64_t, ScrollState> scroll_offsets_;
+    Clock::time_point frame_time_;
+    Clock::time_point offsets_pruned_;
     std::unordered_set<std::uint64_t> pressed_keys_;
     std::unordered_set<std::uint64_t> pending_clicks_;
     std::optional<MouseDownEvent> pending_click_down_;
@@ -175,12 +197,16 @@ private:
     bool propagation_stopped_ = false;
     bool default_prevented_ = false;
 
+    // The focused field's handler; the one the focused field handed over while this frame was
+    // painted; and one retired by a focus change, kept alive until the next frame begins because
+    // its own call may be what moved the focus.
     std::unique_ptr<InputHandler> input_handler_;
-    std::unique_ptr<InputHandler> next_input_handler_;
+    std::unique_ptr<InputHandler> painted_input_handler_;
+    std::unique_ptr<InputHandler> retired_input_handler_;
     struct ImeSnapshot {
         bool present = false;
-        std::optional<Utf16Selection> selection;
-        std::optional<Utf16Range> marked;
+        std::optional<TextSelection> selection;
+        std::optional<TextRange> marked;
         std::string text;
         std::optional<Bounds> cursor_rect;
     } ime_;

@@ -124,16 +124,14 @@ core::Status open_in_browser(std::string_view url) {
     return {};
 }
 
+bool is_discord_invite(std::string_view url) {
+    if (url.starts_with(discord_short_invite)) return is_invite_code(url.substr(discord_short_invite.size()));
+    if (url.starts_with(discord_web_invite)) return is_invite_code(url.substr(discord_web_invite.size()));
+    return false;
+}
+
 core::Status open_discord_invite(std::string_view url) {
-    std::string_view code;
-    if (url.starts_with(discord_short_invite)) {
-        code = url.substr(discord_short_invite.size());
-    } else if (url.starts_with(discord_web_invite)) {
-        code = url.substr(discord_web_invite.size());
-    } else {
-        return core::fail("Invalid Discord invite URL");
-    }
-    if (!is_invite_code(code)) return core::fail("Invalid Discord invite URL");
+    if (!is_discord_invite(url)) return core::fail("Invalid Discord invite URL");
     return open_in_browser(url);
 }
 

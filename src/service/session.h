@@ -30,7 +30,11 @@ core::Status sign_out_request(std::string_view base, std::string_view token);
 // hold a space or a control character.
 core::Status open_in_browser(std::string_view url);
 
-// Opens a Discord invite link ("https://discord.gg/CODE" or "https://discord.com/invite/CODE").
+// True for "https://discord.gg/CODE" or "https://discord.com/invite/CODE", exactly so written, with a
+// CODE of 1 to 100 ASCII letters, digits, "-" and "_". The city page shows its Discord button only then.
+bool is_discord_invite(std::string_view url);
+
+// Opens a Discord invite link that `is_discord_invite` accepts.
 core::Status open_discord_invite(std::string_view url);
 
 }  // namespace service

@@ -136,6 +136,16 @@ void QtWindow::present(const Scene& scene) {
 }
 
 
+NativeWindowHandle QtWindow::native_handle() const {
+    // What winId() means depends on the platform plugin: an HWND only under "windows".
+    QString name = QGuiApplication::platformName();
+    NativeWindowKind kind = NativeWindowKind::Other;
+    if (name == QLatin1String("windows")) kind = NativeWindowKind::Win32;
+    else if (name == QLatin1String("xcb")) kind = NativeWindowKind::X11;
+    else if (name.startsWith(QLatin1String("wayland"))) kind = NativeWindowKind::Wayland;
+    return {kind, std::uintptr_t(winId())};
+}
+
 void QtWindow::set_cursor(CursorStyle cursor) { setCursor(QCursor(shape_of(cursor))); }
 void QtWindow::minimize() { showMinimized(); }
 void QtWindow::activate() {
@@ -308,17 +318,17 @@ void QtWindow::answer_query(QInputMethodQueryEvent* e) {
 void QtWindow::input_method_event(QInputMethodEvent* e) {
     PlatformInputHandler* h = events_.input_handler();
     std::size_t cursor = 0;
-    std::optional<Utf16Range> marked;
+    std::optional<TextRange> marked;
     if (h && h->has_focused_input()) {
         if (auto s = h->selection()) cursor = s->reversed ? s->range.start : s->range.end;
         marked = h->marked_range();
     }
-    std::optional<std::pair<std::size_t, std::size_t>> replacement;
+    std::optional<TextRange> replacement;
     if (e->replacementLength() > 0) {
         // Qt counts the replacement from the caret, or from the composition's start while composing.
         long base = long(marked ? marked->start : cursor);
         long start = std::max(0L, base + long(e->replacementStart()));
-        replacement = std::make_pair(std::size_t(start), std::size_t(start + e->replacementLength()));
+        replacement = TextRange{std::size_t(start), std::size_t(start + e->replacementLength())};
     }
     std::string commit = from_qstring(e->commitString());
     std::string preedit = from_qstring(e->preeditString());

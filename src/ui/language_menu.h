@@ -1,0 +1,26 @@
+// The language menu of the launcher's header and of the Studio's header: a toggle with the current
+// language's badge and, while open, a dropdown of the five languages, each in its own font. What a
+// press or a choice does is the caller's, handed in as callbacks.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "gui/element.h"
+
+namespace ui {
+
+struct LanguageMenuHandlers {
+    // A left press on the toggle, with whether the menu was open when this frame was built.
+    std::function<void(bool was_open, gui::Window&, gui::App&)> toggle;
+    // A press of any button outside the open dropdown, seen before the elements under the pointer.
+    std::function<void(gui::Window&, gui::App&)> close;
+    // A click on an option, with its language code.
+    std::function<void(std::string_view code, gui::Window&, gui::App&)> choose;
+};
+
+// The menu container with element id `id`; a left press over it stops there, so the drag area
+// around it never sees it.
+gui::Div language_menu(gui::ElementId id, bool open, LanguageMenuHandlers handlers);
+
+}  // namespace ui
