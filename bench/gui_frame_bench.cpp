@@ -1,5 +1,6 @@
-// One frame of a tree shaped like the launcher's signed-in screen at 1240 × 780: build, layout,
-// prepaint and paint with QPainter into the window's raster backing store (Qt offscreen platform).
+// One frame of a tree shaped like the launcher's signed-in screen at 1240 × 780, with 24 or 100 cities
+// in the sidebar: build, layout, prepaint and paint with QPainter into the window's raster backing
+// store (Qt offscreen platform).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -37,6 +38,7 @@ Div button(std::string id, std::string label) {
 }
 
 struct SignedIn {
+    int cities = 24;
     int frame = 0;
     AnyElement render(Window&, Context<SignedIn>&) {
         ++frame;
@@ -57,7 +59,7 @@ struct SignedIn {
                           .child(button("minimize", "−"))
                           .child(button("close", "×"));
         auto list = div().id("server-list").flex_1().min_h(px(0)).overflow_y_scroll().flex_col().gap(rem(0.5f));
-        for (int i = 0; i < 24; ++i) {
+        for (int i = 0; i < cities; ++i) {
             list = std::move(list).child(
                 div()
                     .id("city", std::uint64_t(i))
@@ -93,7 +95,7 @@ struct SignedIn {
                            .flex_col()
                            .gap(rem(1))
                            .p(rem(1))
-                           .child(div().flex_row().justify_between().items_center().child(div().text_size(rem(0.875f)).child("Servers")).child(div().text_size(rem(0.75f)).child("24")))
+                           .child(div().flex_row().justify_between().items_center().child(div().text_size(rem(0.875f)).child("Servers")).child(div().text_size(rem(0.75f)).child(std::to_string(cities))))
                            .child(div().h(px(46)).border(1).border_color(rgb(0x503D62)).rounded(rem(0.5f)).bg(rgb(0x1B1426)).p_x(px(10)).items_center().child("Search servers"))
                            .child(button("favorites-filter", "♡ Favorites"))
                            .child(std::move(list))
@@ -154,7 +156,7 @@ void BM_SignedInFrame(benchmark::State& state) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     auto assets = std::make_shared<StaticAssetSource>(std::vector<std::pair<std::string, std::string_view>>{{"app-mark.svg", mark_svg}});
     App app(make_qt_platform(), assets);
-    auto root = app.new_entity<SignedIn>([](auto&) { return SignedIn{}; });
+    auto root = app.new_entity<SignedIn>([&](auto&) { return SignedIn{static_cast<int>(state.range(0))}; });
     WindowOptions options;
     options.bounds = {{0, 0}, {1240, 780}};
     auto handle = app.open_window(options, [&](Window&, App&) { return view_of(root); });
@@ -179,14 +181,14 @@ void BM_SignedInFrame(benchmark::State& state) {
     }
     state.counters["primitives"] = double(window->scene().primitives.size());
 }
-BENCHMARK(BM_SignedInFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignedInFrame)->Arg(24)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The same frame without the QPainter part: build, layout, prepaint and the scene.
 void BM_SignedInLayoutOnly(benchmark::State& state) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     auto assets = std::make_shared<StaticAssetSource>(std::vector<std::pair<std::string, std::string_view>>{{"app-mark.svg", mark_svg}});
     App app(make_qt_platform(), assets);
-    auto root = app.new_entity<SignedIn>([](auto&) { return SignedIn{}; });
+    auto root = app.new_entity<SignedIn>([&](auto&) { return SignedIn{static_cast<int>(state.range(0))}; });
     WindowOptions options;
     options.bounds = {{0, 0}, {1240, 780}};
     auto handle = app.open_window(options, [&](Window&, App&) { return view_of(root); });
@@ -201,7 +203,7 @@ void BM_SignedInLayoutOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(window->scene().primitives.size());
     }
 }
-BENCHMARK(BM_SignedInLayoutOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignedInLayoutOnly)->Arg(24)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

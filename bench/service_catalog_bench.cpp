@@ -1,81 +1,77 @@
-// The catalogue download with its image cache: 100 servers with a logo and 8 backgrounds each from
-// the test service on loopback, once into an empty cache and once with every file already cached.
+// The catalogue download with its image cache (bench::CatalogFixture): into an empty cache; with every
+// file cached but no verdict remembered, so that each file is read and decoded again; and the refresh
+// every 60 s, when the verdicts of unchanged files are remembered.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-#include <sys/resource.h>
+#include <memory>
 
-#include <filesystem>
-#include <string>
-
-#include "service/catalog.h"
-#include "test-service/test_service.h"
+#include "catalog_fixture.h"
+#include "rss.h"
 
 namespace {
 
-namespace images = test_service::images;
-
-constexpr int server_count = 100;
-constexpr int backgrounds_per_server = 8;
-
-double peak_rss_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
-}
-
-struct Fixture {
-    test_service::TestService svc;
-    std::filesystem::path data = std::filesystem::temp_directory_path() / "orlo-catalog-bench";
-
-    Fixture() {
-        const auto logo = images::webp(256, 256);
-        const auto background = images::webp(1280, 720);
-        for (int i = 0; i < server_count; ++i) {
-            const std::string id = "city-" + std::to_string(i);
-            svc.put_server(test_service::make_server(id, "City " + std::to_string(i), svc.address()));
-            svc.set_logo(id, logo);
-            for (int b = 0; b < backgrounds_per_server; ++b) svc.add_background(id, "bg-" + std::to_string(b), background);
-        }
-        setenv("LOCALAPPDATA", data.c_str(), 1);
-    }
-    ~Fixture() {
-        std::error_code ignored;
-        std::filesystem::remove_all(data, ignored);
-    }
-};
-
-Fixture& fixture() {
-    static Fixture instance;
+bench::CatalogFixture& fixture() {
+    static bench::CatalogFixture instance;
     return instance;
 }
 
 void fetch(benchmark::State& state) {
-    const auto servers = service::fetch_servers(fixture().svc.base_url());
+    const auto servers = fixture().fetch();
     if (!servers) state.SkipWithError(servers.error().message().c_str());
     benchmark::DoNotOptimize(servers);
 }
 
+void report(benchmark::State& state, std::size_t decodes_before) {
+    state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
+    state.counters["decodes"] = benchmark::Counter(
+        static_cast<double>(service::cached_image_verdicts().decodes() - decodes_before), benchmark::Counter::kAvgIterations);
+}
+
 void BM_FetchServersCold(benchmark::State& state) {
     auto& f = fixture();
+    bench::reset_peak_rss();
+    const auto decodes = service::cached_image_verdicts().decodes();
     for (auto _ : state) {
         state.PauseTiming();
-        std::error_code ignored;
-        std::filesystem::remove_all(f.data, ignored);
+        f.clear_cache();
         state.ResumeTiming();
         fetch(state);
     }
-    state.counters["peak_rss_MiB"] = peak_rss_mib();
+    report(state, decodes);
 }
 
-void BM_FetchServersWarm(benchmark::State& state) {
-    fetch(state);  // fills the cache
+// Fills the cache and waits until its files count as settled, as they do by the next refresh.
+void fill_cache(benchmark::State& state) {
+    fixture().clear_cache();
+    fetch(state);
+    bench::CatalogFixture::let_files_settle();
+}
+
+void BM_FetchServersWarmUnremembered(benchmark::State& state) {
+    fill_cache(state);
+    bench::reset_peak_rss();
+    const auto decodes = service::cached_image_verdicts().decodes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        service::cached_image_verdicts().forget();
+        state.ResumeTiming();
+        fetch(state);
+    }
+    report(state, decodes);
+}
+
+void BM_FetchServersRefresh(benchmark::State& state) {
+    fill_cache(state);
+    fetch(state);  // the first fetch of the session judges every file once
+    bench::reset_peak_rss();
+    const auto decodes = service::cached_image_verdicts().decodes();
     for (auto _ : state) fetch(state);
-    state.counters["peak_rss_MiB"] = peak_rss_mib();
+    report(state, decodes);
 }
 
 BENCHMARK(BM_FetchServersCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_FetchServersWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FetchServersWarmUnremembered)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FetchServersRefresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // create-new files forced to disk, replacing one file by another, attributes and folder listings.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +30,13 @@ struct FileInfo {
     std::uint64_t size = 0;
     bool read_only = false;  // FILE_ATTRIBUTE_READONLY; elsewhere: the owner may not write
     FileAttributes attributes = 0;
+    // What tells one version of a file from the next. `changed` moves with every write, rename or
+    // metadata change, also one that puts `modified` back (ctime; ChangeTime on Windows). `file_id`
+    // is the file's number on its volume (inode, file index), new for a file that replaced another.
+    std::chrono::file_clock::time_point modified{};
+    std::chrono::file_clock::time_point changed{};
+    std::uint64_t volume = 0;
+    std::uint64_t file_id = 0;
 };
 
 // The metadata of what the path names, following links.

@@ -23,6 +23,10 @@ core::Status create_folder(const std::filesystem::path& folder) {
     return {};
 }
 
+std::filesystem::path background_target(const std::filesystem::path& folder, const model::BackgroundImage& background) {
+    return folder / core::path_from_utf8(background.id + ".webp");
+}
+
 core::Result<std::vector<model::Server>> read_catalog(const Url& base) {
     HttpRequest request;
     request.url = api_url(base, "/api/servers");
@@ -119,9 +123,20 @@ core::Status cache_backgrounds(std::string_view base, model::Server& server) {
 }
 
 core::Status fetch_backgrounds_parallel(const Url& base, model::Server& server, const std::filesystem::path& folder) {
+    // An image whose file is known valid needs no worker: the refresh every 60 s would otherwise start
+    // a thread for each of up to 800 images only to find each one cached.
+    std::vector<model::BackgroundImage*> wanted;
+    for (auto& background : server.backgrounds) {
+        const auto target = background_target(folder, background);
+        if (cached_image_verdicts().known_valid(target, BACKGROUND_IMAGE_LIMITS.max_bytes, BACKGROUND_IMAGE_LIMITS.max_side)) {
+            background.image_path = target;
+        } else {
+            wanted.push_back(&background);
+        }
+    }
     // Workers report nothing but an abnormal end; each sets only its own image's path.
-    const auto results = core::run_batch<bool>(server.backgrounds.size(), [&](std::size_t i) -> core::Result<bool> {
-        fetch_background_image(base, server, server.backgrounds[i], folder);
+    const auto results = core::run_batch<bool>(wanted.size(), [&](std::size_t i) -> core::Result<bool> {
+        fetch_background_image(base, server, *wanted[i], folder);
         return true;
     });
     for (const auto& result : results) {
@@ -133,7 +148,7 @@ core::Status fetch_backgrounds_parallel(const Url& base, model::Server& server, 
 void fetch_background_image(const Url& base, const model::Server& server, model::BackgroundImage& background,
                             const std::filesystem::path& folder) {
     background.image_path.reset();
-    const auto target = folder / core::path_from_utf8(background.id + ".webp");
+    const auto target = background_target(folder, background);
     const auto url = join_path(base, "/api/servers/" + encode_path_segment(server.id) + "/backgrounds/" +
                                          encode_path_segment(background.id));
     if (!url) return;

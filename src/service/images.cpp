@@ -6,11 +6,18 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/paths.h"
@@ -53,6 +60,106 @@ struct WebPBytes {
     std::uint8_t* data = nullptr;
     ~WebPBytes() { WebPFree(data); }
 };
+
+constexpr int webp_lossless_format = 2;  // WebPBitstreamFeatures::format
+
+// Whether libwebp holds the whole picture while it decodes: a lossless image keeps every pixel as 32
+// bits and an alpha plane one byte a pixel, while a lossy picture is decoded a few rows at a time.
+bool holds_whole_picture(const WebPBitstreamFeatures& features) {
+    return features.format == webp_lossless_format || features.has_alpha;
+}
+
+// Decodes that hold a whole picture run on a few long-lived threads of their own. The up to 72
+// download threads of a catalogue fetch would each decode at once, and the allocator keeps what a
+// thread freed for that thread's next use: a catalogue of lossless backgrounds kept hundreds of MiB.
+// Here both the pictures held at once and the memory kept afterwards are those of a few threads.
+class PictureDecoders {
+public:
+    bool run(std::move_only_function<bool()> work) {
+        Task task{std::move(work)};
+        std::unique_lock lock(mutex_);
+        if (threads_ < max_threads()) {
+            // A thread that cannot be made leaves the work to those there are, or to the caller.
+            try {
+                std::thread([this] { serve(); }).detach();
+                ++threads_;
+            } catch (const std::system_error&) {
+                if (threads_ == 0) {
+                    lock.unlock();
+                    return task.work();
+                }
+            }
+        }
+        queue_.push_back(&task);
+        queued_.notify_one();
+        finished_.wait(lock, [&] { return task.done; });
+        return task.result;
+    }
+
+private:
+    struct Task {
+        std::move_only_function<bool()> work;
+        bool done = false;
+        bool result = false;
+    };
+
+    static std::size_t max_threads() {
+        return std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+    }
+
+    [[noreturn]] void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            queued_.wait(lock, [&] { return !queue_.empty(); });
+            Task* task = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            bool result = false;
+            try {
+                result = task->work();
+            } catch (...) {
+                // As a failed decode (libwebp itself does not throw).
+            }
+            lock.lock();
+            task->result = result;
+            task->done = true;
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable queued_;
+    std::condition_variable finished_;
+    std::deque<Task*> queue_;
+    std::size_t threads_ = 0;
+};
+
+// Never destroyed: its threads serve until the process ends, and a job may still decode during exit.
+PictureDecoders& picture_decoders() {
+    static auto* decoders = new PictureDecoders;
+    return *decoders;
+}
+
+// Decodes the whole picture into 8-bit RGB, or RGBA when it has alpha. A lossy picture is scaled down
+// to a single pixel on the way, which still decodes every row of the bitstream but never holds the
+// picture at full size. A lossless one is held whole by the decoder anyway, and scaling it costs more
+// time than its output buffer costs memory.
+bool decodes_whole(const std::uint8_t* data, std::size_t size, const WebPBitstreamFeatures& features) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) return false;
+    config.output.colorspace = features.has_alpha ? MODE_RGBA : MODE_RGB;
+    if (features.format != webp_lossless_format) {
+        config.options.use_scaling = 1;
+        config.options.scaled_width = 1;
+        config.options.scaled_height = 1;
+    }
+    auto decode = [&] {
+        const bool decoded = WebPDecode(data, size, &config) == VP8_STATUS_OK;
+        WebPFreeDecBuffer(&config.output);
+        return decoded;
+    };
+    return holds_whole_picture(features) ? picture_decoders().run(decode) : decode();
+}
 
 // The PNG decoded under the side and memory limits and re-encoded as a lossless WebP.
 std::optional<std::string> png_to_webp(std::string_view png, std::uint32_t max_side) {
@@ -126,17 +233,98 @@ bool is_valid_webp(std::string_view bytes, std::size_t max_bytes, std::uint32_t 
     if (static_cast<std::uint32_t>(features.width) > max_side || static_cast<std::uint32_t>(features.height) > max_side) {
         return false;
     }
-    int width = 0;
-    int height = 0;
-    WebPBytes decoded;
-    decoded.data = features.has_alpha ? WebPDecodeRGBA(data, bytes.size(), &width, &height)
-                                      : WebPDecodeRGB(data, bytes.size(), &width, &height);
-    return decoded.data != nullptr;
+    return decodes_whole(data, bytes.size(), features);
+}
+
+struct CachedImageVerdicts::Stamp {
+    std::uint64_t size = 0;
+    std::chrono::file_clock::time_point modified;
+    std::chrono::file_clock::time_point changed;
+    std::uint64_t volume = 0;
+    std::uint64_t file_id = 0;
+    bool operator==(const Stamp&) const = default;
+
+    static std::optional<Stamp> of(const std::filesystem::path& path) {
+        const auto info = platform::metadata(path);
+        if (!info || info->kind != platform::FileKind::file) return std::nullopt;
+        return Stamp{info->size, info->modified, info->changed, info->volume, info->file_id};
+    }
+};
+
+struct CachedImageVerdicts::Verdicts {
+    struct Verdict {
+        Stamp stamp;
+        std::size_t max_bytes = 0;
+        std::uint32_t max_side = 0;
+        bool valid = false;
+    };
+    std::mutex mutex;
+    std::unordered_map<std::filesystem::path::string_type, Verdict> by_path;
+};
+
+CachedImageVerdicts::CachedImageVerdicts(std::function<Clock::time_point()> now)
+    : now_(std::move(now)), verdicts_(std::make_unique<Verdicts>()) {}
+
+CachedImageVerdicts::~CachedImageVerdicts() = default;
+
+std::optional<bool> CachedImageVerdicts::remembered(const std::filesystem::path& path, const Stamp& stamp,
+                                                    std::size_t max_bytes, std::uint32_t max_side) {
+    std::lock_guard lock(verdicts_->mutex);
+    const auto known = verdicts_->by_path.find(path.native());
+    if (known == verdicts_->by_path.end() || known->second.stamp != stamp || known->second.max_bytes != max_bytes ||
+        known->second.max_side != max_side) {
+        return std::nullopt;
+    }
+    return known->second.valid;
+}
+
+bool CachedImageVerdicts::known_valid(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side) {
+    const auto stamp = Stamp::of(path);
+    return stamp && remembered(path, *stamp, max_bytes, max_side) == true;
+}
+
+bool CachedImageVerdicts::check(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side) {
+    // Pipes and devices are never read: nothing but a plain file can hold a cached image.
+    const auto stamp = Stamp::of(path);
+    if (!stamp) return false;
+    if (const auto verdict = remembered(path, *stamp, max_bytes, max_side)) return *verdict;
+    const auto read_from = [&] {
+        std::lock_guard lock(verdicts_->mutex);
+        return now_();
+    }();
+    decodes_.fetch_add(1);
+    const auto bytes = read_at_most(path, max_bytes + 1);
+    const bool valid = bytes && is_valid_webp(*bytes, max_bytes, max_side);
+    // The bytes belong to the stamp only when nothing changed the file while it was read.
+    const bool settled = stamp->modified < read_from - settle_time && stamp->changed < read_from - settle_time;
+    const bool kept = settled && Stamp::of(path) == stamp;
+    std::lock_guard lock(verdicts_->mutex);
+    if (kept) {
+        verdicts_->by_path.insert_or_assign(path.native(), Verdicts::Verdict{*stamp, max_bytes, max_side, valid});
+    } else {
+        verdicts_->by_path.erase(path.native());
+    }
+    return valid;
+}
+
+void CachedImageVerdicts::forget() {
+    std::lock_guard lock(verdicts_->mutex);
+    verdicts_->by_path.clear();
+}
+
+void CachedImageVerdicts::set_clock(std::function<Clock::time_point()> now) {
+    std::lock_guard lock(verdicts_->mutex);
+    now_ = std::move(now);
+}
+
+// Never destroyed, as a job thread may still check an image while the process exits.
+CachedImageVerdicts& cached_image_verdicts() {
+    static auto* verdicts = new CachedImageVerdicts;
+    return *verdicts;
 }
 
 bool check_cached_image(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side) {
-    const auto bytes = read_at_most(path, max_bytes + 1);
-    return bytes && is_valid_webp(*bytes, max_bytes, max_side);
+    return cached_image_verdicts().check(path, max_bytes, max_side);
 }
 
 core::Status download_image(const Url& url, const std::filesystem::path& target, const ImageLimits& limits) {

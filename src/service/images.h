@@ -2,9 +2,14 @@
 // folder, one folder per API base, written through a temporary file and a rename.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,8 +40,49 @@ std::string cache_key(const Url& base);
 // with no bytes after its RIFF chunk, that decodes.
 bool is_valid_webp(std::string_view bytes, std::size_t max_bytes, std::uint32_t max_side);
 
-// True when the file reads and `is_valid_webp` accepts it (a missing file is false).
+// True when the file reads and `is_valid_webp` accepts it (a missing file, or anything but a plain
+// file, is false). Consults `cached_image_verdicts()`, so a file already judged is not decoded again.
 bool check_cached_image(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side);
+
+// The verdicts of `check_cached_image` per file, so that the catalogue's refresh decodes only what is new
+// or changed. A verdict stands while the file keeps the size, write and change times, volume and file
+// number it was reached with, and is asked with the same limits. A file written or changed less than
+// `settle_time` before it was read is judged again the next time: a second write within the file
+// system's timestamp granularity could leave every one of those figures as it was.
+class CachedImageVerdicts {
+public:
+    using Clock = std::chrono::file_clock;
+    static constexpr std::chrono::seconds settle_time{2};
+
+    explicit CachedImageVerdicts(std::function<Clock::time_point()> now = [] { return Clock::now(); });
+    ~CachedImageVerdicts();
+    CachedImageVerdicts(const CachedImageVerdicts&) = delete;
+    CachedImageVerdicts& operator=(const CachedImageVerdicts&) = delete;
+
+    // As `check_cached_image`. Safe to call from any number of threads.
+    bool check(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side);
+    // True when the file was judged valid with these limits and has not changed since; it is never
+    // read, so false says only that `check` would have to read it.
+    bool known_valid(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side);
+    // Drops every verdict; the next check of each file reads and decodes it again.
+    void forget();
+    // The clock that says when a file was read (tests stand in for the time that passes between refreshes).
+    void set_clock(std::function<Clock::time_point()> now);
+    // How many times a file was read and decoded.
+    std::size_t decodes() const { return decodes_.load(); }
+
+private:
+    struct Verdicts;
+    struct Stamp;
+    std::optional<bool> remembered(const std::filesystem::path& path, const Stamp& stamp, std::size_t max_bytes,
+                                   std::uint32_t max_side);
+    std::function<Clock::time_point()> now_;
+    std::unique_ptr<Verdicts> verdicts_;
+    std::atomic<std::size_t> decodes_{0};
+};
+
+// The verdicts `check_cached_image` keeps for the life of the process.
+CachedImageVerdicts& cached_image_verdicts();
 
 // Stores the image at `url` as a checked WebP at `target`, unless a valid file is there already.
 // PNG is taken (and re-encoded as lossless WebP) only from http://localhost or http://127.0.0.1.

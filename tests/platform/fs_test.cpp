@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "file_versions.h"
 #include "temp_dir.h"
 
 namespace {
@@ -43,6 +44,11 @@ TEST(FileMetadata, ReadOnlyFollowsTheOwnersWriteBit) {
     const auto info = platform::metadata(dir.path() / "file");
     EXPECT_FALSE(info->read_only);
     EXPECT_EQ(info->attributes, 0640u);
+}
+
+TEST(FileMetadata, TellsOneVersionOfAFileFromTheNext) {
+    TempDir dir;
+    test_support::expect_versions_told_apart(dir.path());
 }
 
 TEST(OpenNoFollow, LinksAreRefusedAndPipesDoNotBlock) {

@@ -75,6 +75,54 @@ TEST_F(Catalog, CachesEveryLogoAndBackground) {
     EXPECT_EQ(svc.requests().size(), 1u);
 }
 
+TEST_F(Catalog, ARefreshTrustsUnchangedImagesAndStillReplacesChangedOnes) {
+    // As if every refresh came long after the files were written, so that their verdicts are kept.
+    auto& verdicts = service::cached_image_verdicts();
+    const auto later = service::CachedImageVerdicts::Clock::now() + 24h;
+    verdicts.set_clock([later] { return later; });
+    struct RestoreClock {
+        ~RestoreClock() {
+            service::cached_image_verdicts().set_clock([] { return service::CachedImageVerdicts::Clock::now(); });
+        }
+    } restore;
+    add_city("alpha", 3);
+    const auto image_requests = [&] { return svc.requests().size() - svc.requests({"GET", "/api/servers"}).size(); };
+    const auto all_paths_set = [](const std::vector<model::Server>& servers) {
+        bool set = servers[0].logo_path.has_value();
+        for (const auto& background : servers[0].backgrounds) set = set && background.image_path.has_value();
+        return set;
+    };
+
+    ASSERT_TRUE(service::fetch_servers(svc.base_url()).has_value());
+    ASSERT_EQ(image_requests(), 4u);
+    const auto decodes = verdicts.decodes();
+    const auto first = service::fetch_servers(svc.base_url());
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(all_paths_set(*first));
+    EXPECT_EQ(verdicts.decodes(), decodes + 4) << "the first refresh reads each file once";
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        const auto again = service::fetch_servers(svc.base_url());
+        ASSERT_TRUE(again.has_value());
+        EXPECT_TRUE(all_paths_set(*again));
+    }
+    EXPECT_EQ(verdicts.decodes(), decodes + 4) << "later refreshes read none";
+    EXPECT_EQ(image_requests(), 4u);
+
+    // A truncated background and a removed logo are fetched again; the two untouched files are not read.
+    std::filesystem::resize_file(backgrounds("alpha") / "bg-1.webp", 100);
+    std::filesystem::remove(logos() / "alpha-0.webp");
+    const auto repaired = service::fetch_servers(svc.base_url());
+    ASSERT_TRUE(repaired.has_value());
+    EXPECT_TRUE(all_paths_set(*repaired));
+    EXPECT_EQ(svc.request_count({"GET", "/api/servers/alpha/backgrounds/bg-1"}), 2u);
+    EXPECT_EQ(svc.request_count({"GET", "/api/servers/alpha/logo"}), 2u);
+    EXPECT_EQ(image_requests(), 6u);
+    EXPECT_EQ(verdicts.decodes(), decodes + 5) << "only the truncated file was read";
+    EXPECT_TRUE(service::check_cached_image(backgrounds("alpha") / "bg-1.webp",
+                                            service::BACKGROUND_IMAGE_LIMITS.max_bytes,
+                                            service::BACKGROUND_IMAGE_LIMITS.max_side));
+}
+
 TEST_F(Catalog, EmptyCatalogueTouchesNoFolder) {
     const auto servers = service::fetch_servers(svc.base_url());
     ASSERT_TRUE(servers.has_value()) << servers.error().message();

@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+#include <atomic>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fixture.h"
+#include "platform/fs.h"
 #include "test-service/test_service.h"
 
 namespace {
@@ -253,6 +262,221 @@ TEST_F(DownloadImage, KeepsAValidCachedFileAndReplacesADamagedOne) {
     EXPECT_TRUE(read_file(target) == logo);
     EXPECT_TRUE(service::check_cached_image(target, service::LOGO_IMAGE_LIMITS.max_bytes, 512));
     EXPECT_FALSE(service::check_cached_image(dir.path() / "missing.webp", service::LOGO_IMAGE_LIMITS.max_bytes, 512));
+}
+
+}  // namespace
+
+namespace {
+
+using Clock = service::CachedImageVerdicts::Clock;
+namespace fs = std::filesystem;
+
+constexpr std::size_t logo_bytes = service::LOGO_IMAGE_LIMITS.max_bytes;
+constexpr std::uint32_t logo_side = service::LOGO_IMAGE_LIMITS.max_side;
+
+// The same bytes, of the same size, with the first chunk renamed: no longer a picture.
+std::string damaged_copy(std::string bytes) {
+    bytes.replace(12, 4, "XYZ ");
+    EXPECT_FALSE(service::is_valid_webp(bytes, logo_bytes, logo_side));
+    return bytes;
+}
+
+// A clock the test sets; by default far after every file of the test was written, so each verdict
+// counts as settled and is kept.
+struct TestClock {
+    Clock::time_point now = Clock::now() + std::chrono::hours(24);
+};
+
+TEST(CachedImageVerdicts, DecodesOnlyWhatIsNewOrChanged) {
+    const std::string valid = images::webp(64, 32);
+    const std::string other = images::webp(48, 48, 0x000000, 0xFFFFFF);
+    const auto long_ago = fs::file_time_type(Clock::now() - std::chrono::hours(1));
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        bool valid;
+        std::size_t decodes;  // reading and decoding the file again, or not
+    } cases[] = {
+        {"left alone", [](const fs::path&) {}, true, 0},
+        {"truncated by one byte", [&](const fs::path& p) { fs::resize_file(p, valid.size() - 1); }, false, 1},
+        {"damaged in place, write time moved",
+         [&](const fs::path& p) {
+             write_file(p, damaged_copy(valid));
+             fs::last_write_time(p, long_ago);
+         },
+         false, 1},
+        {"replaced by a damaged file of the same size and write time",
+         [&](const fs::path& p) {
+             const auto written = fs::last_write_time(p);
+             const auto next = fs::path(p).replace_extension("next");
+             write_file(next, damaged_copy(valid));
+             fs::last_write_time(next, written);
+             fs::rename(next, p);
+         },
+         false, 1},
+        {"replaced by another valid image", [&](const fs::path& p) { write_file(p, other); }, true, 1},
+        {"removed", [](const fs::path& p) { fs::remove(p); }, false, 0},
+        {"turned into a folder",
+         [](const fs::path& p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service_test::TempDir dir;
+        const auto path = dir.path() / "city-1.webp";
+        write_file(path, valid);
+        TestClock clock;
+        service::CachedImageVerdicts verdicts([&] { return clock.now; });
+        ASSERT_TRUE(verdicts.check(path, logo_bytes, logo_side));
+        ASSERT_TRUE(verdicts.check(path, logo_bytes, logo_side));
+        ASSERT_EQ(verdicts.decodes(), 1u);
+
+        c.change(path);
+        EXPECT_EQ(verdicts.check(path, logo_bytes, logo_side), c.valid);
+        EXPECT_EQ(verdicts.decodes(), 1 + c.decodes);
+        // The new verdict is kept in turn.
+        EXPECT_EQ(verdicts.check(path, logo_bytes, logo_side), c.valid);
+        EXPECT_EQ(verdicts.decodes(), 1 + c.decodes);
+    }
+}
+
+TEST(CachedImageVerdicts, AVerdictHoldsOnlyForTheLimitsItWasReachedWith) {
+    service_test::TempDir dir;
+    const auto path = dir.path() / "wide.webp";
+    write_file(path, images::webp(600, 20));
+    TestClock clock;
+    service::CachedImageVerdicts verdicts([&] { return clock.now; });
+    EXPECT_TRUE(verdicts.check(path, service::BACKGROUND_IMAGE_LIMITS.max_bytes, service::BACKGROUND_IMAGE_LIMITS.max_side));
+    EXPECT_FALSE(verdicts.check(path, logo_bytes, logo_side));
+    EXPECT_TRUE(verdicts.check(path, service::BACKGROUND_IMAGE_LIMITS.max_bytes, service::BACKGROUND_IMAGE_LIMITS.max_side));
+    EXPECT_EQ(verdicts.decodes(), 3u);
+}
+
+TEST(CachedImageVerdicts, AFileTouchedJustBeforeItsCheckIsJudgedAgain) {
+    service_test::TempDir dir;
+    const auto path = dir.path() / "fresh.webp";
+    write_file(path, images::webp(32, 32));
+    TestClock clock;
+    service::CachedImageVerdicts verdicts([&] { return clock.now; });
+
+    // Read within the settling time of the file's last change: the figures may still hide a second write.
+    const auto changed = platform::metadata(path).value().changed;
+    clock.now = changed + service::CachedImageVerdicts::settle_time - std::chrono::milliseconds(1);
+    EXPECT_TRUE(verdicts.check(path, logo_bytes, logo_side));
+    EXPECT_TRUE(verdicts.check(path, logo_bytes, logo_side));
+    EXPECT_EQ(verdicts.decodes(), 2u);
+
+    clock.now = changed + service::CachedImageVerdicts::settle_time + std::chrono::milliseconds(1);
+    EXPECT_TRUE(verdicts.check(path, logo_bytes, logo_side));
+    EXPECT_TRUE(verdicts.check(path, logo_bytes, logo_side));
+    EXPECT_EQ(verdicts.decodes(), 3u);
+
+    // On the real clock a file just written is never taken on trust: the same-size damage below may
+    // well share every timestamp with the file it overwrote.
+    service::CachedImageVerdicts real;
+    EXPECT_TRUE(real.check(path, logo_bytes, logo_side));
+    const auto written = fs::last_write_time(path);
+    write_file(path, damaged_copy(images::webp(32, 32)));
+    fs::last_write_time(path, written);
+    EXPECT_FALSE(real.check(path, logo_bytes, logo_side));
+    EXPECT_EQ(real.decodes(), 2u);
+}
+
+TEST(CachedImageVerdicts, ManyThreadsCheckingTheSameFilesAgree) {
+    service_test::TempDir dir;
+    std::vector<fs::path> paths;
+    for (int i = 0; i < 16; ++i) {
+        paths.push_back(dir.path() / ("bg-" + std::to_string(i) + ".webp"));
+        // Lossless pictures are decoded on the decoder threads, lossy ones on the caller's.
+        const auto picture = images::webp(40, 40, 0x000000, 0xFFFFFF, i % 2 == 0);
+        write_file(paths.back(), i % 4 == 3 ? damaged_copy(picture) : picture);
+    }
+    TestClock clock;
+    service::CachedImageVerdicts verdicts([&] { return clock.now; });
+    std::atomic<int> wrong{0};
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&] {
+                for (int round = 0; round < 4; ++round) {
+                    for (std::size_t i = 0; i < paths.size(); ++i) {
+                        if (verdicts.check(paths[i], logo_bytes, logo_side) != (i % 4 != 3)) ++wrong;
+                    }
+                }
+            });
+        }
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    const auto decoded = verdicts.decodes();
+    EXPECT_GE(decoded, paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(verdicts.check(paths[i], logo_bytes, logo_side), i % 4 != 3);
+    EXPECT_EQ(verdicts.decodes(), decoded);
+}
+
+}  // namespace
+
+namespace {
+
+// A lossy picture with a real alpha plane (an ALPH chunk in an extended file).
+std::string lossy_with_alpha(int width, int height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        const auto n = static_cast<std::uint8_t>(i / 4);
+        pixels[i] = n;
+        pixels[i + 1] = static_cast<std::uint8_t>(255 - n);
+        pixels[i + 2] = 0x80;
+        pixels[i + 3] = static_cast<std::uint8_t>(n * 7);
+    }
+    std::uint8_t* out = nullptr;
+    const std::size_t size = WebPEncodeRGBA(pixels.data(), width, height, width * 4, 75.0f, &out);
+    std::string bytes(reinterpret_cast<const char*>(out), size);
+    WebPFree(out);
+    return bytes;
+}
+
+// What decoding the whole picture into a buffer of its full size says of the bytes.
+bool decodes_at_full_size(const std::string& bytes) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    WebPBitstreamFeatures features{};
+    if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK) return false;
+    int width = 0;
+    int height = 0;
+    std::uint8_t* pixels = features.has_alpha ? WebPDecodeRGBA(data, bytes.size(), &width, &height)
+                                              : WebPDecodeRGB(data, bytes.size(), &width, &height);
+    WebPFree(pixels);
+    return pixels != nullptr;
+}
+
+TEST(IsValidWebp, JudgesDamagedBitstreamsAsAFullSizeDecodeDoes) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"lossy", images::webp(200, 120)},
+        {"lossless", images::webp(200, 120, 0x000000, 0xFFFFFF, true)},
+        {"lossy with alpha", lossy_with_alpha(96, 64)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(service::is_valid_webp(c.bytes, logo_bytes, logo_side));
+        // Single bit flips past the RIFF header, so that the sizes still agree and the bitstream decides.
+        std::mt19937 random(20);
+        int refused = 0;
+        int accepted = 0;
+        for (int i = 0; i < 400; ++i) {
+            std::string bytes = c.bytes;
+            const std::size_t at = 20 + random() % (bytes.size() - 20);
+            bytes[at] = static_cast<char>(bytes[at] ^ (1u << (random() % 8)));
+            const bool full = decodes_at_full_size(bytes);
+            ASSERT_EQ(service::is_valid_webp(bytes, logo_bytes, logo_side), full) << "bit flipped in byte " << at;
+            ++(full ? accepted : refused);
+        }
+        EXPECT_GT(refused, 0);
+        EXPECT_GT(accepted, 0);
+    }
 }
 
 }  // namespace

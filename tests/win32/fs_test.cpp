@@ -8,6 +8,7 @@
 
 #include "fivem/launch.h"
 #include "fivem/settings_file.h"
+#include "file_versions.h"
 #include "support.h"
 
 namespace {
@@ -200,6 +201,11 @@ TEST(Metadata, TellsFilesFromFoldersWithSizesAndAttributes) {
     const auto missing = platform::metadata(dir.path() / "no" / "such");
     ASSERT_FALSE(missing.has_value());
     EXPECT_EQ(missing.error().kind, platform::ErrorKind::not_found);
+}
+
+TEST(Metadata, TellsOneVersionOfAFileFromTheNext) {
+    TempFolder dir;
+    test_support::expect_versions_told_apart(dir.path());
 }
 
 TEST(OpenNoFollow, ReadsSeeksAndHoldsAFolderAgainstRemoval) {

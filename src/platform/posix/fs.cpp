@@ -21,6 +21,12 @@ namespace {
 
 using posix::fail_errno;
 
+std::chrono::file_clock::time_point file_time(const struct timespec& at) {
+    const std::chrono::sys_time<std::chrono::nanoseconds> since_epoch{std::chrono::seconds(at.tv_sec) +
+                                                                      std::chrono::nanoseconds(at.tv_nsec)};
+    return std::chrono::file_clock::from_sys(since_epoch);
+}
+
 FileInfo info_from_stat(const struct stat& st) {
     FileInfo info;
     if (S_ISREG(st.st_mode))
@@ -34,6 +40,10 @@ FileInfo info_from_stat(const struct stat& st) {
     info.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     info.attributes = static_cast<FileAttributes>(st.st_mode & 07777);
     info.read_only = (st.st_mode & S_IWUSR) == 0;
+    info.modified = file_time(st.st_mtim);
+    info.changed = file_time(st.st_ctim);
+    info.volume = static_cast<std::uint64_t>(st.st_dev);
+    info.file_id = static_cast<std::uint64_t>(st.st_ino);
     return info;
 }
 

@@ -27,6 +27,18 @@ std::intptr_t as_int(HANDLE handle) {
     return reinterpret_cast<std::intptr_t>(handle);
 }
 
+// FILETIME counts 100 ns ticks since 1601-01-01.
+std::chrono::file_clock::time_point file_time(std::uint64_t ticks) {
+    constexpr std::uint64_t ticks_to_1970 = 116444736000000000ull;
+    using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
+    const Ticks since_1970(static_cast<std::int64_t>(ticks) - static_cast<std::int64_t>(ticks_to_1970));
+    return std::chrono::file_clock::from_sys(std::chrono::sys_time<Ticks>(since_1970));
+}
+
+std::uint64_t ticks_of(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
 // Only the reparse tag tells a link (a name surrogate: symbolic link, junction) from other reparse
 // points such as deduplicated or cloud files.
 OsResult<FileInfo> info_of(HANDLE handle) {
@@ -36,6 +48,14 @@ OsResult<FileInfo> info_of(HANDLE handle) {
     info.attributes = data.dwFileAttributes;
     info.read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     info.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    info.modified = file_time(ticks_of(data.ftLastWriteTime));
+    // Handles that keep no change time (some pipes and devices) report the last write instead.
+    FILE_BASIC_INFO basic{};
+    info.changed = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof(basic))
+                       ? file_time(static_cast<std::uint64_t>(basic.ChangeTime.QuadPart))
+                       : info.modified;
+    info.volume = data.dwVolumeSerialNumber;
+    info.file_id = (static_cast<std::uint64_t>(data.nFileIndexHigh) << 32) | data.nFileIndexLow;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         FILE_ATTRIBUTE_TAG_INFO tag{};
         if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof(tag)))
