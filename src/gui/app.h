@@ -3,6 +3,7 @@
 #pragma once
 
 #include <any>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -152,14 +153,29 @@ struct PathPromptOptions {
     std::string prompt;
 };
 
-// The answer of the colour prompt: the chosen colour, nothing when cancelled, or the prompt's
-// failure. No answer at all shows as the receiver's Disconnected.
-using ColorPromptAnswer = core::Result<std::optional<Hsla>>;
+// The colour dialog's custom colours, the row of user-kept swatches beside its palette: 0x00RRGGBB
+// each, the top byte ignored.
+inline constexpr std::size_t custom_color_count = 16;
+using CustomColors = std::array<std::uint32_t, custom_color_count>;
+
+// How the colour dialog closed: the chosen colour, or nothing when cancelled, and either way the
+// custom colours as the user left them (a cancel does not undo the swatches they added).
+struct ColorChoice {
+    std::optional<Hsla> color;
+    CustomColors custom_colors{};
+    friend bool operator==(const ColorChoice&, const ColorChoice&) = default;
+};
+
+// The answer of the colour prompt: how it closed, or the prompt's failure. No answer at all shows
+// as the receiver's Disconnected.
+using ColorPromptAnswer = core::Result<ColorChoice>;
 
 struct ColorPromptOptions {
     std::optional<Hsla> initial;  // the colour the dialog starts from
-    std::string prompt;           // the dialog's title
+    std::string prompt;           // the dialog's title; empty leaves the platform's own
     bool alpha = false;           // whether the user may choose an alpha below 1
+    // The custom colours to offer; absent offers the ones the platform's dialog last had.
+    std::optional<CustomColors> custom_colors;
 };
 
 class App {

@@ -22,6 +22,7 @@
 #include "gui/window.h"
 
 class QApplication;
+class QColorDialog;
 
 namespace gui {
 
@@ -54,5 +55,9 @@ std::optional<std::filesystem::path> screenshot_folder();
 // Renders the window as `render` does and, when there is a screenshot folder, writes the picture
 // there as "<name>.png" (a failure to write fails the test). Tests check the same image's pixels.
 QImage screenshot(Window& window, std::string_view name, float scale = 1);
+
+// Presses the colour dialog's own "Add to Custom Colors" button, as the user does: the dialog's
+// current colour goes into its next custom colour. Fails the test when the dialog has no such button.
+void add_to_custom_colors(QColorDialog& dialog);
 
 }  // namespace gui

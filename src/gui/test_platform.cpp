@@ -83,12 +83,23 @@ void TestPlatform::prompt_for_paths(const PathPromptOptions& options, core::Send
 }
 
 void TestPlatform::prompt_for_color(const ColorPromptOptions& options, core::Sender<ColorPromptAnswer> answer) {
+    if (options.custom_colors) custom_colors = *options.custom_colors;
     color_prompts.push_back({options, std::move(answer)});
 }
 
-bool TestPlatform::answer_color_prompt(ColorPromptAnswer answer) {
+bool TestPlatform::answer_color_prompt(core::Result<std::optional<Hsla>> answer) {
+    if (!answer) return answer_color_prompt_with(std::unexpected(answer.error()));
+    return answer_color_prompt_with(ColorChoice{*answer, custom_colors});
+}
+
+bool TestPlatform::answer_color_prompt(std::optional<Hsla> color, const CustomColors& edited) {
+    return answer_color_prompt_with(ColorChoice{color, edited});
+}
+
+bool TestPlatform::answer_color_prompt_with(ColorPromptAnswer answer) {
     for (auto& p : color_prompts) {
         if (!p.answer) continue;
+        if (answer) custom_colors = answer->custom_colors;
         p.answer->send(std::move(answer));
         p.answer.reset();
         return true;

@@ -98,8 +98,10 @@ public:
         std::optional<core::Sender<ColorPromptAnswer>> answer;
     };
     // Answers the oldest colour prompt still open, as the user would: a colour, a cancel (nothing)
-    // or a failure. False when no prompt is open.
-    bool answer_color_prompt(ColorPromptAnswer answer);
+    // or a failure, the custom colours left as the prompt showed them. False when no prompt is open.
+    bool answer_color_prompt(core::Result<std::optional<Hsla>> answer);
+    // The same after the user edited the custom colours, which the next prompt then offers.
+    bool answer_color_prompt(std::optional<Hsla> color, const CustomColors& edited);
     // Ends the oldest open colour prompt without an answer (the dialog went away).
     bool drop_color_prompt();
 
@@ -107,12 +109,20 @@ public:
     std::optional<std::string> clipboard;
     std::vector<Prompt> prompts;
     std::vector<ColorPrompt> color_prompts;
+    // The dialog's custom colours between prompts, as a platform keeps them for the run.
+    CustomColors custom_colors = [] {
+        CustomColors white;
+        white.fill(0xFFFFFF);
+        return white;
+    }();
     std::vector<TestWindow*> windows;
     bool fail_to_open_windows = false;
     bool quit_requested = false;
     int activations = 0;
 
 private:
+    bool answer_color_prompt_with(ColorPromptAnswer answer);
+
     Clock::time_point now_;
     std::uint64_t next_timer_ = 1;
     std::multimap<Clock::time_point, std::pair<std::uint64_t, std::function<void()>>> timers_;

@@ -9,7 +9,6 @@
 #include "core/jobs.h"
 #include "core/unicode.h"
 #include "gui/window.h"
-#include "i18n/i18n.h"
 #include "platform/color_dialog.h"
 #include "studio/studio.h"
 
@@ -26,10 +25,24 @@ std::uint32_t to_rgb(gui::Hsla color) {
     return (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
 }
 
-ColorMessage from_prompt_answer(gui::ColorPromptAnswer answer) {
+ColorMessage from_prompt_answer(const gui::ColorPromptAnswer& answer) {
     if (!answer) return std::unexpected(answer.error());
-    if (!*answer) return std::optional<std::uint32_t>();
-    return std::optional(to_rgb(**answer));
+    if (!answer->color) return std::optional<std::uint32_t>();
+    return std::optional(to_rgb(*answer->color));
+}
+
+static_assert(gui::custom_color_count == platform::custom_color_count);
+
+// The table holds the Windows dialog's COLORREF order; the framework's prompt takes 0x00RRGGBB.
+gui::CustomColors offered_custom_colors(const platform::CustomColorTable& table) {
+    gui::CustomColors colors{};
+    std::transform(table.begin(), table.end(), colors.begin(), platform::from_colorref);
+    return colors;
+}
+
+void keep_custom_colors(platform::CustomColorTable& table, const gui::CustomColors& edited) {
+    std::transform(edited.begin(), edited.end(), table.begin(),
+                   [](std::uint32_t rgb) { return platform::to_colorref(rgb & 0xFFFFFF); });
 }
 
 }  // namespace
@@ -64,7 +77,9 @@ core::Receiver<ColorMessage> open_color_prompt(gui::App& app, std::uint32_t init
     }
     gui::ColorPromptOptions options;
     options.initial = gui::rgb(initial);
-    options.prompt = std::string(i18n::tr("Choose a color"));
+    // No title of our own: the texts the launcher translates have none for this dialog, and the
+    // platform's dialog brings its own.
+    options.custom_colors = offered_custom_colors(lease->table());
     // The lock is held until the dialog closes, whether or not the Studio is still there to hear it.
     struct Waiting {
         core::Receiver<gui::ColorPromptAnswer> answer;
@@ -79,7 +94,11 @@ core::Receiver<ColorMessage> open_color_prompt(gui::App& app, std::uint32_t init
             if (*error == core::RecvError::Empty) return true;
             // The dialog went away without an answer: the sender goes unused, as a dying thread's would.
         } else {
-            (void)(*waiting)->sender.send(from_prompt_answer(std::move(std::get<gui::ColorPromptAnswer>(got))));
+            const auto& answer = std::get<gui::ColorPromptAnswer>(got);
+            // Kept for the next dialog whether the user chose a colour or cancelled, as the Windows
+            // dialog keeps the swatches edited in its table either way.
+            if (answer) keep_custom_colors((*waiting)->lease.table(), answer->custom_colors);
+            (void)(*waiting)->sender.send(from_prompt_answer(answer));
         }
         waiting->reset();
         return false;

@@ -30,7 +30,8 @@ core::Result<std::uintptr_t> launcher_window_handle(const gui::NativeWindowHandl
 void color_pick_job(core::Sender<ColorMessage> sender, std::uint32_t initial, std::uintptr_t owner);
 
 // The framework's colour prompt in place of the Windows dialog: the same initial-colour check and
-// lock, its answer forwarded to the returned channel by a task on the UI thread.
+// lock, the run's custom colours offered and, once the prompt closes, written back under that lock;
+// its answer forwarded to the returned channel by a task on the UI thread.
 core::Receiver<ColorMessage> open_color_prompt(gui::App& app, std::uint32_t initial);
 
 }  // namespace studio

@@ -262,7 +262,7 @@ TEST(QtColorPrompt, OpensWithoutBlockingAndAnswersAColourACancelOrNothing) {
     auto answer = chosen.try_recv();
     ASSERT_TRUE(std::holds_alternative<ColorPromptAnswer>(answer));
     ASSERT_TRUE(std::get<ColorPromptAnswer>(answer).has_value());
-    EXPECT_EQ(*std::get<ColorPromptAnswer>(answer), std::optional(rgb(0xFFB0D9)));
+    EXPECT_EQ(std::get<ColorPromptAnswer>(answer)->color, std::optional(rgb(0xFFB0D9)));
 
     auto cancelled = app.prompt_for_color({std::nullopt, "Accent", true});
     d = open_color_dialog();
@@ -272,13 +272,54 @@ TEST(QtColorPrompt, OpensWithoutBlockingAndAnswersAColourACancelOrNothing) {
     answer = cancelled.try_recv();
     ASSERT_TRUE(std::holds_alternative<ColorPromptAnswer>(answer));
     ASSERT_TRUE(std::get<ColorPromptAnswer>(answer).has_value());
-    EXPECT_FALSE(std::get<ColorPromptAnswer>(answer)->has_value()) << "a cancel";
+    EXPECT_FALSE(std::get<ColorPromptAnswer>(answer)->color.has_value()) << "a cancel";
 
     auto dropped = app.prompt_for_color({});
     d = open_color_dialog();
     ASSERT_NE(d, nullptr);
     delete d;  // gone without an answer
     EXPECT_EQ(std::get<core::RecvError>(dropped.try_recv()), core::RecvError::Disconnected);
+}
+
+TEST(QtColorPrompt, ShowsTheCustomColoursGivenAndAnswersThemAsTheUserLeftThem) {
+    App app(make_qt_platform());
+    ColorPromptOptions options;
+    options.initial = rgb(0x271D35);
+    CustomColors offered;
+    for (std::size_t i = 0; i < offered.size(); ++i) offered[i] = 0x0F0A05 * static_cast<std::uint32_t>(i + 1);
+    options.custom_colors = offered;
+    auto first = app.prompt_for_color(options);
+    QColorDialog* d = open_color_dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_FALSE(d->windowTitle().isEmpty()) << "no title given keeps the dialog's own";
+    for (int i = 0; i < static_cast<int>(offered.size()); ++i) {
+        EXPECT_EQ(QColorDialog::customColor(i).rgb() & 0xFFFFFF, offered[i]) << "custom colour " << i;
+    }
+    d->setCurrentColor(QColor(0xF5, 0x8B, 0xC3));
+    add_to_custom_colors(*d);
+    d->reject();  // the swatch the user added stays though the dialog was cancelled
+    auto got = first.try_recv();
+    ASSERT_TRUE(std::holds_alternative<ColorPromptAnswer>(got));
+    ASSERT_TRUE(std::get<ColorPromptAnswer>(got).has_value());
+    const ColorChoice left = *std::get<ColorPromptAnswer>(got);
+    EXPECT_FALSE(left.color.has_value());
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        if (left.custom_colors[i] != offered[i]) changed.push_back(i);
+    }
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(left.custom_colors[changed[0]], 0xF58BC3u);
+
+    // A prompt that brings no custom colours shows the ones the last dialog left.
+    auto second = app.prompt_for_color({});
+    d = open_color_dialog();
+    ASSERT_NE(d, nullptr);
+    d->setCurrentColor(QColor(0, 0, 5));
+    d->accept();
+    got = second.try_recv();
+    ASSERT_TRUE(std::holds_alternative<ColorPromptAnswer>(got));
+    ASSERT_TRUE(std::get<ColorPromptAnswer>(got).has_value());
+    EXPECT_EQ(*std::get<ColorPromptAnswer>(got), (ColorChoice{rgb(0x000005), left.custom_colors}));
 }
 
 TEST(QtWindow, TheNativeHandleSaysWhichSystemItBelongsTo) {

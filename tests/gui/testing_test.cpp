@@ -112,7 +112,7 @@ TEST(ColorPrompt, TheTestPlatformAnswersLaterWithAColourACancelOrAFailure) {
     TestApp t;
     struct Case {
         const char* name;
-        ColorPromptAnswer answer;
+        core::Result<std::optional<Hsla>> answer;
     };
     const Case cases[] = {
         {"a colour", std::optional(rgb(0xFFB0D9))},
@@ -132,7 +132,7 @@ TEST(ColorPrompt, TheTestPlatformAnswersLaterWithAColourACancelOrAFailure) {
         const auto& answer = std::get<ColorPromptAnswer>(got);
         ASSERT_EQ(answer.has_value(), c.answer.has_value());
         if (answer) {
-            EXPECT_EQ(*answer, *c.answer);
+            EXPECT_EQ(answer->color, *c.answer);
         } else {
             EXPECT_EQ(answer.error().message(), c.answer.error().message());
         }
@@ -141,6 +141,58 @@ TEST(ColorPrompt, TheTestPlatformAnswersLaterWithAColourACancelOrAFailure) {
     auto dropped = t.app().prompt_for_color({});
     ASSERT_TRUE(t.platform().drop_color_prompt());
     EXPECT_EQ(std::get<core::RecvError>(dropped.try_recv()), core::RecvError::Disconnected);
+}
+
+TEST(ColorPrompt, TheTestPlatformKeepsTheCustomColoursTheUserLeft) {
+    TestApp t;
+    CustomColors offered;
+    for (std::size_t i = 0; i < offered.size(); ++i) offered[i] = 0x101010 * static_cast<std::uint32_t>(i);
+    CustomColors edited = offered;
+    edited[3] = 0xF58BC3;
+    CustomColors edited_again = edited;
+    edited_again[0] = 0x271D35;
+
+    ColorPromptOptions with_colors;
+    with_colors.custom_colors = offered;
+    auto first = t.app().prompt_for_color(with_colors);
+    EXPECT_EQ(t.platform().color_prompts.back().options.custom_colors, offered);
+    ASSERT_TRUE(t.platform().answer_color_prompt(std::optional<Hsla>(), edited)) << "a cancel with edited swatches";
+    auto got = first.try_recv();
+    ASSERT_TRUE(std::holds_alternative<ColorPromptAnswer>(got));
+    ASSERT_TRUE(std::get<ColorPromptAnswer>(got).has_value());
+    EXPECT_EQ(*std::get<ColorPromptAnswer>(got), (ColorChoice{std::nullopt, edited}));
+
+    // A prompt that brings none offers what the last one left; a failure edits nothing.
+    struct Case {
+        const char* name;
+        std::function<bool(TestPlatform&)> answer;
+        std::optional<ColorChoice> expected;
+    };
+    const Case cases[] = {
+        {"a colour, swatches untouched",
+         [](TestPlatform& p) { return p.answer_color_prompt(std::optional(rgb(0x00FF00))); },
+         ColorChoice{rgb(0x00FF00), edited}},
+        {"a failure", [](TestPlatform& p) { return p.answer_color_prompt(core::fail("no colour dialog")); },
+         std::nullopt},
+        {"a colour with swatches edited again",
+         [&](TestPlatform& p) { return p.answer_color_prompt(std::optional(rgb(0x0000FF)), edited_again); },
+         ColorChoice{rgb(0x0000FF), edited_again}},
+        {"a cancel after that", [](TestPlatform& p) { return p.answer_color_prompt(std::optional<Hsla>()); },
+         ColorChoice{std::nullopt, edited_again}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rx = t.app().prompt_for_color({});
+        EXPECT_FALSE(t.platform().color_prompts.back().options.custom_colors.has_value());
+        ASSERT_TRUE(c.answer(t.platform()));
+        auto answer = rx.try_recv();
+        ASSERT_TRUE(std::holds_alternative<ColorPromptAnswer>(answer));
+        const auto& a = std::get<ColorPromptAnswer>(answer);
+        ASSERT_EQ(a.has_value(), c.expected.has_value());
+        if (a) {
+            EXPECT_EQ(*a, *c.expected);
+        }
+    }
 }
 
 TEST(NativeHandle, CarriesTheKindOfSystemItBelongsTo) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "color_table.h"
 #include "gui/qt_testing.h"
 #include "platform/color_dialog.h"
 #include "studio/color.h"
@@ -64,6 +65,7 @@ public:
     }
 
     void SetUp() override {
+        studio_test::set_custom_color_table(studio_test::white_custom_colors());
         until([](const Studio& s) { return !s.job; });
         act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_server_row(s.servers.at(0), w, cx); });
     }
@@ -118,6 +120,50 @@ TEST_F(QtColorDialog, SecondDialogIsRefusedWhileOneIsOpen) {
     auto got = other.try_recv();
     ASSERT_TRUE(std::holds_alternative<studio::ColorMessage>(got));
     EXPECT_EQ(std::get<studio::ColorMessage>(got).error().message(), "Another color picker is already open");
+    dialog->reject();
+    until([](const Studio& s) { return !s.color_pick; });
+}
+
+// What the open dialog shows as its custom colours, 0x00RRGGBB.
+std::vector<std::uint32_t> shown_custom_colors() {
+    std::vector<std::uint32_t> shown;
+    for (int i = 0; i < QColorDialog::customCount(); ++i) shown.push_back(QColorDialog::customColor(i).rgb() & 0xFFFFFF);
+    return shown;
+}
+
+std::vector<std::uint32_t> as_rgb(const platform::CustomColorTable& table) {
+    std::vector<std::uint32_t> rgb;
+    for (std::uint32_t colorref : table) rgb.push_back(platform::from_colorref(colorref));
+    return rgb;
+}
+
+TEST_F(QtColorDialog, ShowsTheRunsCustomColoursAndKeepsAnAddedOneForTheNextDialog) {
+    platform::CustomColorTable seeded;
+    for (std::size_t i = 0; i < seeded.size(); ++i) seeded[i] = 0x050A0F * static_cast<std::uint32_t>(i + 1);
+    studio_test::set_custom_color_table(seeded);
+    QColorDialog* dialog = choose("accent");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(shown_custom_colors(), as_rgb(seeded));
+    EXPECT_EQ(shown_custom_colors()[0], 0x0F0A05u) << "the table's COLORREF shown as the colour it means";
+
+    dialog->setCurrentColor(QColor(0x0A, 0x0B, 0x0C));
+    gui::add_to_custom_colors(*dialog);
+    dialog->reject();  // cancelled: the swatch stays all the same
+    until([](const Studio& s) { return !s.color_pick; });
+    EXPECT_EQ(text("accent"), "F58BC3");
+    const platform::CustomColorTable kept = studio_test::custom_color_table();
+    std::vector<std::size_t> changed;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] != seeded[i]) changed.push_back(i);
+    }
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(kept[changed[0]], 0x0C0B0Au) << "written back in the table's COLORREF order";
+
+    // Qt's own process-wide swatches forgotten: what the next dialog shows comes from the table.
+    for (int i = 0; i < QColorDialog::customCount(); ++i) QColorDialog::setCustomColor(i, QColor(Qt::white));
+    dialog = choose("text");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(shown_custom_colors(), as_rgb(kept));
     dialog->reject();
     until([](const Studio& s) { return !s.color_pick; });
 }

@@ -2,6 +2,7 @@
 // test platform's manual clock: the answer reaches the form only through the Studio's poll.
 #include <gtest/gtest.h>
 
+#include "color_table.h"
 #include "fixture.h"
 #include "platform/color_dialog.h"
 #include "studio/color.h"
@@ -18,13 +19,17 @@ public:
         put_server("beta");
         open_server("alpha");
         app.platform_window(*window_).handle = {gui::NativeWindowKind::X11, 42};
+        set_custom_color_table(white_custom_colors());
     }
     void choose(std::string_view key) {
         act([&](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_choose_color(key, w, cx); });
     }
     // The user's answer, then two ticks: one hands it to the channel, one lets the poll take it.
-    void answer(gui::ColorPromptAnswer answer) {
+    void answer(core::Result<std::optional<gui::Hsla>> answer) {
         ASSERT_TRUE(app.platform().answer_color_prompt(std::move(answer)));
+        settle();
+    }
+    void settle() {
         app.advance(studio::poll_period);
         app.advance(studio::poll_period);
     }
@@ -82,6 +87,53 @@ TEST_F(ColorPicking, OneDialogAtATime) {
     EXPECT_EQ(std::get<studio::ColorMessage>(got).error().message(), "Another color picker is already open");
     answer(std::optional(gui::rgb(0xFF0000)));
     EXPECT_TRUE(platform::CUSTOM_COLORS.try_lock().has_value());  // released when the dialog closed
+}
+
+TEST_F(ColorPicking, CustomColoursComeFromTheRunsTableAndWhatTheUserLeftIsKept) {
+    // The table holds COLORREF (0x00BBGGRR); the prompt is offered and answers 0x00RRGGBB.
+    platform::CustomColorTable seeded;
+    for (std::size_t i = 0; i < seeded.size(); ++i) seeded[i] = 0x0000FF - static_cast<std::uint32_t>(i);
+    gui::CustomColors offered;
+    for (std::size_t i = 0; i < offered.size(); ++i) offered[i] = (0xFF - static_cast<std::uint32_t>(i)) << 16;
+    gui::CustomColors edited = offered;
+    edited[5] = 0x0A0B0C;
+    platform::CustomColorTable edited_table = seeded;
+    edited_table[5] = 0x0C0B0A;
+
+    struct Case {
+        const char* name;
+        std::function<void(ColorPicking&)> close;
+        bool edit_kept;
+    } cases[] = {
+        {"a colour chosen after adding a swatch",
+         [&](ColorPicking& t) { t.app.platform().answer_color_prompt(std::optional(gui::rgb(0xFF0000)), edited); },
+         true},
+        {"a cancel after adding a swatch",
+         [&](ColorPicking& t) { t.app.platform().answer_color_prompt(std::optional<gui::Hsla>(), edited); }, true},
+        {"a colour, swatches untouched",
+         [](ColorPicking& t) { t.app.platform().answer_color_prompt(std::optional(gui::rgb(0x00FF00))); }, false},
+        {"a failure", [](ColorPicking& t) { t.app.platform().answer_color_prompt(core::fail("no dialog")); }, false},
+        {"the dialog went away", [](ColorPicking& t) { t.app.platform().drop_color_prompt(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_custom_color_table(seeded);
+        choose("accent");
+        ASSERT_EQ(app.platform().color_prompts.size(), 1u);
+        EXPECT_EQ(app.platform().color_prompts[0].options.custom_colors, std::optional(offered));
+        c.close(*this);
+        settle();
+        ASSERT_FALSE(pending());
+        EXPECT_EQ(custom_color_table(), c.edit_kept ? edited_table : seeded);
+
+        // The next dialog of the run offers what this one left, from the table.
+        app.platform().custom_colors = gui::CustomColors{};
+        choose("text");
+        ASSERT_EQ(app.platform().color_prompts.size(), 2u);
+        EXPECT_EQ(app.platform().color_prompts[1].options.custom_colors, std::optional(c.edit_kept ? edited : offered));
+        answer(std::optional<gui::Hsla>());
+        app.platform().color_prompts.clear();
+    }
 }
 
 TEST_F(ColorPicking, FailuresGoToTheStatusLine) {

@@ -131,27 +131,42 @@ public:
     void prompt_for_color(const ColorPromptOptions& options, core::Sender<ColorPromptAnswer> answer) override {
         // Never exec() or getColor(): a nested event loop would run the framework's updates and
         // frames from inside the handler that asked. Qt's own dialog looks the same everywhere.
+        // Qt keeps the custom colours for the whole process rather than per dialog, and its dialog
+        // edits them in place; they are set before the dialog exists and read back as it closes.
+        if (options.custom_colors) {
+            for (int i = 0; i < static_cast<int>(custom_color_count); ++i) {
+                QColorDialog::setCustomColor(i, QColor(static_cast<QRgb>((*options.custom_colors)[i] & 0xFFFFFF)));
+            }
+        }
         auto* dialog = new QColorDialog(options.initial ? qt::to_qcolor(*options.initial) : QColor(Qt::white));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(qt::to_qstring(options.prompt));
+        if (!options.prompt.empty()) dialog->setWindowTitle(qt::to_qstring(options.prompt));
         dialog->setOption(QColorDialog::DontUseNativeDialog, true);
         dialog->setOption(QColorDialog::ShowAlphaChannel, options.alpha);
         auto sender = std::make_shared<std::optional<core::Sender<ColorPromptAnswer>>>(std::move(answer));
         QObject::connect(dialog, &QColorDialog::colorSelected, dialog, [sender](const QColor& color) {
             if (!*sender) return;
-            if (color.isValid()) (*sender)->send(std::optional(qt::from_qcolor(color)));
+            if (color.isValid()) (*sender)->send(ColorChoice{qt::from_qcolor(color), current_custom_colors()});
             else (*sender)->send(std::unexpected(core::Error("The colour picker gave no colour")));
             sender->reset();
         });
         QObject::connect(dialog, &QColorDialog::rejected, dialog, [sender] {
             if (!*sender) return;
-            (*sender)->send(std::optional<Hsla>());
+            (*sender)->send(ColorChoice{std::nullopt, current_custom_colors()});
             sender->reset();
         });
         dialog->open();
     }
 
 private:
+    static CustomColors current_custom_colors() {
+        CustomColors colors{};
+        for (int i = 0; i < static_cast<int>(custom_color_count); ++i) {
+            colors[i] = QColorDialog::customColor(i).rgb() & 0xFFFFFF;
+        }
+        return colors;
+    }
+
     std::unique_ptr<QApplication> app_;
     const AssetSource* assets_ = nullptr;
     std::unordered_map<std::uint64_t, QTimer*> timers_;

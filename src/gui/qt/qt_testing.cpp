@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -109,6 +111,13 @@ QImage screenshot(Window& window, std::string_view name, float scale) {
         if (!written) ADD_FAILURE() << written.error().message();
     }
     return image;
+}
+
+void add_to_custom_colors(QColorDialog& dialog) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text().remove('&') == "Add to Custom Colors") return button->click();
+    }
+    ADD_FAILURE() << "the colour dialog has no button that adds a custom colour";
 }
 
 }  // namespace gui
