@@ -1,0 +1,89 @@
+// The server form: a draft `Server` with one text input per editable text, the rules and updates as
+// editable entries and the launch choices, built from a server and read back into one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "gui/app.h"
+#include "input/text_input.h"
+#include "model/records.h"
+
+namespace studio {
+
+using InputHandle = gui::Entity<input::TextInput>;
+using FormInputs = std::map<std::string, InputHandle, std::less<>>;
+
+// The fifteen form keys, in the order their inputs are created.
+inline constexpr std::array<std::string_view, 15> form_keys = {
+    "id",   "owner",          "name", "category", "description", "address",    "accent",      "background",
+    "background_end", "text", "subtitle", "play_label", "categories", "game_build", "discord_url",
+};
+
+// The form keys of the four theme colours that have a colour swatch.
+inline constexpr std::array<std::string_view, 4> color_keys = {"accent", "text", "background", "background_end"};
+
+// One rule or update being edited.
+struct EntryInputs {
+    InputHandle title;
+    InputHandle body;
+    InputHandle category;
+
+    static EntryInputs from_entry(const model::Entry& entry, gui::App& app);
+    // The three texts exactly as typed.
+    model::Entry to_entry(gui::App& app) const;
+};
+
+struct ServerForm {
+    // The server as last loaded or saved: every value that has no input comes from here.
+    model::Server draft;
+    FormInputs inputs;
+    std::vector<EntryInputs> rules;
+    std::vector<EntryInputs> updates;
+    model::UpdateChannel channel = model::UpdateChannel::Release;
+    std::uint8_t pure_level = 0;
+    // Only the create-server dialog's form: its id is typed and an owner is required.
+    bool is_new = false;
+
+    static ServerForm from_server(model::Server server, bool is_new, std::string_view owner, gui::App& app);
+    // The server saving this form would send; not validated, and the form is not changed.
+    model::Server to_server(gui::App& app) const;
+    // The input under one of the fifteen keys; any other key stops the program.
+    const InputHandle& input(std::string_view key) const;
+};
+
+// The current text of the input under `key`.
+std::string form_text(const ServerForm& form, std::string_view key, gui::App& app);
+InputHandle new_input(std::string_view text, gui::App& app);
+// A new input per pair, in order; a key already present gets the new input and its old one goes.
+void create_form_inputs(std::span<const std::pair<std::string_view, std::string>> pairs, FormInputs& inputs,
+                        gui::App& app);
+
+// The category names of the form's "categories" text: split at ",", trimmed, empty pieces dropped,
+// order and duplicates kept.
+std::vector<std::string> form_categories(const ServerForm& form, gui::App& app);
+std::vector<std::string> split_categories(std::string_view text);
+
+// Text rules of the form.
+//
+// An unsigned 32-bit decimal: digits with one optional leading "+"; anything else, or a value above
+// 4294967295, does not read.
+std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
+// An unsigned 32-bit hexadecimal number: one optional leading "+", digits 0-9, a-f, A-F.
+std::optional<std::uint32_t> parse_hex_u32(std::string_view text);
+// `text` without every leading "#".
+std::string_view strip_leading_hashes(std::string_view text);
+// The "game_build" text as a launch setting: blank gives none, a text that does not read gives 0
+// (which the validator refuses).
+std::optional<std::uint32_t> game_build_from_text(std::string_view text);
+// A colour 0x00RRGGBB as six upper-case hexadecimal digits without "#".
+std::string color_text(std::uint32_t rgb);
+
+}  // namespace studio
