@@ -472,6 +472,12 @@ core::Receiver<PathPromptAnswer> App::prompt_for_paths(PathPromptOptions options
     return std::move(rx);
 }
 
+core::Receiver<ColorPromptAnswer> App::prompt_for_color(ColorPromptOptions options) {
+    auto [tx, rx] = core::channel<ColorPromptAnswer>();
+    state_->platform->prompt_for_color(options, std::move(tx));
+    return std::move(rx);
+}
+
 TextSystem& App::text_system() { return *state_->text_system; }
 const AssetSource* App::assets() const { return state_->assets.get(); }
 Platform& App::platform() { return *state_->platform; }

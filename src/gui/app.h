@@ -20,6 +20,7 @@
 
 #include "core/channel.h"
 #include "core/error.h"
+#include "gui/color.h"
 #include "gui/geometry.h"
 
 namespace gui {
@@ -151,6 +152,16 @@ struct PathPromptOptions {
     std::string prompt;
 };
 
+// The answer of the colour prompt: the chosen colour, nothing when cancelled, or the prompt's
+// failure. No answer at all shows as the receiver's Disconnected.
+using ColorPromptAnswer = core::Result<std::optional<Hsla>>;
+
+struct ColorPromptOptions {
+    std::optional<Hsla> initial;  // the colour the dialog starts from
+    std::string prompt;           // the dialog's title
+    bool alpha = false;           // whether the user may choose an alpha below 1
+};
+
 class App {
 public:
     explicit App(std::unique_ptr<Platform> platform, std::shared_ptr<const AssetSource> assets = nullptr);
@@ -196,6 +207,8 @@ public:
     // The clipboard's plain text; nothing when it holds no text (an empty text is a text).
     std::optional<std::string> read_from_clipboard();
     core::Receiver<PathPromptAnswer> prompt_for_paths(PathPromptOptions options);
+    // Opens the colour dialog without blocking; the answer arrives on the receiver later.
+    core::Receiver<ColorPromptAnswer> prompt_for_color(ColorPromptOptions options);
 
     TextSystem& text_system();
     const AssetSource* assets() const;

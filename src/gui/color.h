@@ -32,12 +32,14 @@ inline Hsla transparent_black() { return {0, 0, 0, 0}; }
 struct ColorStop {
     Hsla color;
     float percentage = 0;  // 0..1 along the gradient line
+    friend bool operator==(const ColorStop&, const ColorStop&) = default;
 };
 
 // A CSS linear gradient: 0 degrees points up and angles turn clockwise.
 struct LinearGradient {
     float angle_degrees = 180;
     std::vector<ColorStop> stops;
+    friend bool operator==(const LinearGradient&, const LinearGradient&) = default;
 };
 
 inline LinearGradient linear_gradient(float angle_degrees, ColorStop from, ColorStop to) {

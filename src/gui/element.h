@@ -135,7 +135,7 @@ struct Node {
 
     // Frame data, filled by the window.
     Node* parent = nullptr;
-    std::uint64_t key = 0;  // identity across frames: the ids and positions on the path from the root
+    std::uint64_t key = 0;  // identity across frames: the id chain above it, or its place under its parent
     LayoutNode layout;
     Bounds bounds;         // border box in window coordinates, scrolled
     Bounds visible;        // the part not clipped by ancestors
@@ -145,6 +145,7 @@ struct Node {
     TextStyle text_style;  // inherited text style at this element
     std::vector<ShapedLine> lines;  // Text: the painted lines
     std::vector<PreparedParagraph> paragraphs;  // Text: shaped once per frame for measuring
+    std::unique_ptr<Style> looked_style;  // the style painted when looks applied to it in this frame
 
     Interactivity& interactive() {
         if (!interactivity) interactivity = std::make_unique<Interactivity>();

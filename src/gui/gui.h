@@ -1,7 +1,8 @@
 // The UI framework, all of it: include this from views and entities.
 //
 // - app.h: App, Entity<T>/WeakEntity<T> (counted/weak handles), Context<T> (notify, emit, observe,
-//   subscribe, defer, timer loops), Task, Subscription, FocusHandle, WindowHandle, the file prompt.
+//   subscribe, defer, timer loops), Task, Subscription, FocusHandle, WindowHandle, the file and
+//   colour prompts.
 // - element.h: div(), text(), img(), svg(), custom(), deferred(), ElementId, listeners and looks.
 // - style.h: lengths (px, rem, relative, full), Style, the fluent style methods, StyleRefinement.
 // - color.h: Hsla, rgb(0xRRGGBB), rgba(0xRRGGBBAA), linear_gradient.

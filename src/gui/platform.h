@@ -21,6 +21,15 @@ namespace gui {
 class Scene;
 class PlatformTextSystem;
 
+// The system's handle of a window, with the kind of system it belongs to: an HWND only where the
+// kind says Win32.
+enum class NativeWindowKind : unsigned char { None, Win32, X11, Wayland, Other };
+struct NativeWindowHandle {
+    NativeWindowKind kind = NativeWindowKind::None;
+    std::uintptr_t value = 0;
+    friend bool operator==(const NativeWindowHandle&, const NativeWindowHandle&) = default;
+};
+
 enum class ResizeEdge : unsigned char { Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
 
 // What a platform window reports to its framework window. Calls arrive on the UI thread.
@@ -59,8 +68,8 @@ public:
     // The input method's state changed (focus, caret, composition); the platform asks again.
     virtual void invalidate_input_method() = 0;
     virtual void show_character_palette() = 0;
-    // The system's handle of the window (an HWND on Windows), for dialogs the window owns.
-    virtual std::uintptr_t native_handle() const = 0;
+    // The system's handle of the window, for dialogs the window owns.
+    virtual NativeWindowHandle native_handle() const = 0;
 };
 
 struct WindowOptions {
@@ -91,6 +100,8 @@ public:
     virtual std::optional<std::string> read_from_clipboard() = 0;
     // Opens the prompt without blocking; the answer goes to `answer` later, or the sender is dropped.
     virtual void prompt_for_paths(const PathPromptOptions& options, core::Sender<PathPromptAnswer> answer) = 0;
+    // The same for the colour dialog.
+    virtual void prompt_for_color(const ColorPromptOptions& options, core::Sender<ColorPromptAnswer> answer) = 0;
 };
 
 }  // namespace gui

@@ -82,4 +82,27 @@ void TestPlatform::prompt_for_paths(const PathPromptOptions& options, core::Send
     prompts.push_back({options, std::move(answer)});
 }
 
+void TestPlatform::prompt_for_color(const ColorPromptOptions& options, core::Sender<ColorPromptAnswer> answer) {
+    color_prompts.push_back({options, std::move(answer)});
+}
+
+bool TestPlatform::answer_color_prompt(ColorPromptAnswer answer) {
+    for (auto& p : color_prompts) {
+        if (!p.answer) continue;
+        p.answer->send(std::move(answer));
+        p.answer.reset();
+        return true;
+    }
+    return false;
+}
+
+bool TestPlatform::drop_color_prompt() {
+    for (auto& p : color_prompts) {
+        if (!p.answer) continue;
+        p.answer.reset();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace gui

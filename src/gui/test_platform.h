@@ -1,5 +1,5 @@
 // The headless platform for tests: a manual clock with timers, windows that record what was asked of
-// them, an in-memory clipboard, scripted file prompts and deterministic text measurement.
+// them, an in-memory clipboard, scripted file and colour prompts and deterministic text measurement.
 #pragma once
 
 #include <map>
@@ -48,10 +48,11 @@ public:
     bool is_maximized() const override { return false; }
     void invalidate_input_method() override { ++ime_invalidations; }
     void show_character_palette() override { ++palette_requests; }
-    std::uintptr_t native_handle() const override { return 0; }
+    NativeWindowHandle native_handle() const override { return handle; }
 
     Size size;
     PlatformWindowEvents* events;
+    NativeWindowHandle handle;  // none, unless a test gives the window one
     bool frame_requested = false;
     int presented = 0;
     std::size_t last_scene_size = 0;
@@ -81,6 +82,7 @@ public:
     void write_to_clipboard(const std::string& text) override { clipboard = text; }
     std::optional<std::string> read_from_clipboard() override { return clipboard; }
     void prompt_for_paths(const PathPromptOptions& options, core::Sender<PathPromptAnswer> answer) override;
+    void prompt_for_color(const ColorPromptOptions& options, core::Sender<ColorPromptAnswer> answer) override;
 
     // Moves the clock on, running every timer that falls due, in deadline order.
     void advance(Duration by);
@@ -91,9 +93,20 @@ public:
         std::optional<core::Sender<PathPromptAnswer>> answer;
     };
 
+    struct ColorPrompt {
+        ColorPromptOptions options;
+        std::optional<core::Sender<ColorPromptAnswer>> answer;
+    };
+    // Answers the oldest colour prompt still open, as the user would: a colour, a cancel (nothing)
+    // or a failure. False when no prompt is open.
+    bool answer_color_prompt(ColorPromptAnswer answer);
+    // Ends the oldest open colour prompt without an answer (the dialog went away).
+    bool drop_color_prompt();
+
     std::optional<Bounds> display;
     std::optional<std::string> clipboard;
     std::vector<Prompt> prompts;
+    std::vector<ColorPrompt> color_prompts;
     std::vector<TestWindow*> windows;
     bool fail_to_open_windows = false;
     bool quit_requested = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "core/unicode.h"
@@ -11,9 +12,14 @@ namespace gui {
 
 namespace {
 
+// splitmix64's finaliser over the pair: inputs that differ in one bit give unrelated keys.
 std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h;
+    std::uint64_t x = h * 0x9E3779B97F4A7C15ull + v + 0x632BE59BD9B4E019ull;
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
 }
 
 std::uint64_t hash_text(std::string_view s) {
@@ -22,12 +28,21 @@ std::uint64_t hash_text(std::string_view s) {
     return h;
 }
 
-std::uint64_t child_key(std::uint64_t parent, const Node& child, std::size_t index) {
-    if (child.id) {
-        std::uint64_t h = mix(hash_text(child.id->name), child.id->index ? *child.id->index + 1 : 0);
-        return mix(parent, h | 1);
-    }
-    return mix(parent, index * 2);
+constexpr std::uint64_t by_id = 1, by_position = 2;
+
+// An element with an id is known by the chain of ids above it, so that unnamed wrappers that come
+// and go around it do not change who it is; one without is known by its place under its parent.
+std::uint64_t child_key(std::uint64_t parent, std::uint64_t id_scope, const Node& child, std::size_t index) {
+    if (child.id)
+        return mix(mix(id_scope, by_id), mix(hash_text(child.id->name), child.id->index ? *child.id->index + 1 : 0));
+    return mix(mix(parent, by_position), index);
+}
+
+std::string id_chain_text(const Node& node) {
+    std::string out;
+    for (const Node* n = &node; n; n = n->parent)
+        if (n->id) out = n->id->to_string() + (out.empty() ? "" : "/" + out);
+    return out;
 }
 
 TextStyle inherit_text_style(const TextStyle& parent, const TextStyleRefinement& r, float rem) {
@@ -239,7 +254,9 @@ void Window::draw(bool force) {
     if (root_view_.render) root = root_view_.render(*this, app_).take_node();
     if (!root) root = div().take_node();
     root_ = std::move(root);
-    expand(*root_, nullptr, 0xC0FFEEull, base_text_style_);
+    id_keys_.clear();
+    duplicate_ids_.clear();
+    expand(*root_, nullptr, root_key, root_key, base_text_style_);
 
     Size viewport = viewport_size();
     compute_layout(root_->layout, viewport, rem_size_);
@@ -271,7 +288,7 @@ void Window::draw(bool force) {
     if (app.window_by_id(id) == this) refresh_ime_snapshot();
 }
 
-void Window::expand(Node& node, Node* parent, std::uint64_t key, const TextStyle& inherited) {
+void Window::expand(Node& node, Node* parent, std::uint64_t key, std::uint64_t id_scope, const TextStyle& inherited) {
     while (node.kind == NodeKind::View && node.render_view) {
         auto render = std::move(node.render_view);
         std::unique_ptr<Node> rendered = render(*this, app_);
@@ -281,7 +298,24 @@ void Window::expand(Node& node, Node* parent, std::uint64_t key, const TextStyle
         if (!node.id) node.id = id;
     }
     node.parent = parent;
+    if (node.id && parent) {
+        // Two elements under one chain would share their scroll offset and press; the later ones
+        // are told apart by their order, and the view's author hears of it.
+        unsigned& seen = id_keys_[key];
+        if (seen++ > 0) {
+            std::string chain = id_chain_text(node);
+            key = mix(key, seen);
+            if (std::find(duplicate_ids_.begin(), duplicate_ids_.end(), chain) == duplicate_ids_.end()) {
+                duplicate_ids_.push_back(chain);
+#ifndef NDEBUG
+                if (reported_duplicates_.insert(chain).second)
+                    std::fprintf(stderr, "gui: more than one element has the id chain \"%s\"\n", chain.c_str());
+#endif
+            }
+        }
+    }
     node.key = key;
+    if (node.id) id_scope = key;
     node.text_style = inherit_text_style(inherited, node.style.text, rem_size_);
     node.layout = LayoutNode{};
     if (node.kind == NodeKind::Custom && node.custom) {
@@ -337,7 +371,7 @@ void Window::expand(Node& node, Node* parent, std::uint64_t key, const TextStyle
     node.layout.children.reserve(node.children.size());
     for (std::size_t i = 0; i < node.children.size(); ++i) {
         Node& child = *node.children[i];
-        expand(child, &node, child_key(key, child, i), node.text_style);
+        expand(child, &node, child_key(key, id_scope, child, i), id_scope, node.text_style);
         node.layout.children.push_back(&child.layout);
     }
 }
@@ -430,7 +464,7 @@ void Window::paint(Node& node, bool in_overlay) {
 void Window::paint_node(Node& node) {
     // The paint style: the element's own, then its focus, hover and press looks on top.
     const Style* style = &node.style;
-    Style looked;
+    node.looked_style.reset();
     TextStyle painted_text = node.text_style;
     if (node.parent) painted_text.color = node.parent->text_style.color;
     if (node.style.text.color) painted_text.color = *node.style.text.color;
@@ -439,7 +473,9 @@ void Window::paint_node(Node& node) {
         bool hovered = is_hovered(node);
         bool pressed = pressed_keys_.contains(node.key);
         if ((i->focus_look && focused) || (i->hover_look && hovered) || (i->active_look && pressed)) {
-            looked = node.style;
+            // Kept on the node, so that tests can see what was painted.
+            node.looked_style = std::make_unique<Style>(node.style);
+            Style& looked = *node.looked_style;
             if (i->focus_look && focused) i->focus_look->apply_to(looked);
             if (i->hover_look && hovered) i->hover_look->apply_to(looked);
             if (i->active_look && pressed) i->active_look->apply_to(looked);

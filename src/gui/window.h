@@ -53,8 +53,8 @@ public:
     void activate_window();
     void start_window_move();
     void show_character_palette();
-    // The system's handle of the window (an HWND on Windows), 0 where there is none.
-    std::uintptr_t native_handle() const { return platform_ ? platform_->native_handle() : 0; }
+    // The system's handle of the window and its kind (None where there is no system window).
+    NativeWindowHandle native_handle() const { return platform_ ? platform_->native_handle() : NativeWindowHandle{}; }
     // Asks for a new frame.
     void refresh();
     bool needs_frame() const { return dirty_; }
@@ -76,6 +76,8 @@ public:
     Node* root_node() const { return root_.get(); }
     // The first element of the rendered frame with this id, in paint order.
     Node* find(const ElementId& id) const;
+    // The elements of the rendered frame in paint order, deferred overlays last.
+    const std::vector<Node*>& painted_nodes() const { return paint_order_; }
     bool is_hovered(const Node& node) const;
     bool is_pressed(const Node& node) const;
     CursorStyle cursor() const { return cursor_; }
@@ -86,6 +88,9 @@ public:
     PlatformInputHandler& platform_input_handler() { return *this; }
 
     Point scroll_offset_of(const Node& node) const;
+    // The id chains ("list/row-2") that more than one element of the last frame had; debug builds
+    // also say so on stderr, once per chain.
+    const std::vector<std::string>& duplicate_ids() const { return duplicate_ids_; }
     PlatformWindow* platform_window() const { return platform_.get(); }
 
     // Framework internals: the phase contexts, the app's window list and WindowHandle::update.
@@ -118,7 +123,7 @@ private:
     std::optional<Bounds> cursor_rectangle() override;
 
     // Frame pipeline
-    void expand(Node& node, Node* parent, std::uint64_t key, const TextStyle& inherited);
+    void expand(Node& node, Node* parent, std::uint64_t key, std::uint64_t id_scope, const TextStyle& inherited);
     void place(Node& node, Point parent_origin, Point parent_scroll, Bounds clip);
     void prepaint(Node& node, bool in_overlay);
     void prepaint_node(Node& node);
@@ -164,6 +169,11 @@ private:
     std::vector<Hitbox> hitboxes_;
     std::vector<char> hovered_;
     Scene scene_;
+
+    static constexpr std::uint64_t root_key = 0xC0FFEEull;
+    std::unordered_map<std::uint64_t, unsigned> id_keys_;
+    std::vector<std::string> duplicate_ids_;
+    std::unordered_set<std::string> reported_duplicates_;
 
     std::unordered_map<std::uint64_t, Point> scroll_offsets_;
     std::unordered_set<std::uint64_t> pressed_keys_;

@@ -10,7 +10,7 @@
 #include "core/paths.h"
 #include "gui/qt/qt_backend.h"
 #include "gui/scene.h"
-#include "qt_test_app.h"
+#include "gui/qt_testing.h"
 #include "test_support.h"
 
 namespace {
@@ -51,7 +51,7 @@ TEST(ImageFit, ContainFitsInsideAndCoverCropsToFill) {
 class ImageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        gui::testing::qt_app();
+        gui::qt_app();
         // ctest runs every case in its own process at once: each needs a folder of its own.
         dir_ = std::make_unique<test_support::TempDir>("orlo-gui-images");
         // Left half red, right half blue.

@@ -1,9 +1,11 @@
 // A real Qt window on the offscreen platform: Qt's mouse and key events reach listeners by element
 // id, input-method commits and pre-edits reach the focused field's handler, queries are answered,
 // and the clipboard round-trips.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <chrono>
@@ -21,7 +23,7 @@
 #include "gui/qt/qt_window.h"
 #include "gui/qt_platform.h"
 #include "gui/testing.h"
-#include "qt_test_app.h"
+#include "gui/qt_testing.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ struct Page {
 };
 
 TEST(QtWindow, EventsReachListenersAndTheInputMethodReachesTheField) {
-    gui::testing::qt_app();
+    gui::qt_app();
     std::vector<std::string> log;
     App app(make_qt_platform());
     FocusHandle field = app.focus_handle();
@@ -129,7 +131,7 @@ struct Presses {
 };
 
 TEST(QtWindow, EachPressOfADoubleClickReachesListenersOnceTheSecondAsADoubleClick) {
-    gui::testing::qt_app();
+    gui::qt_app();
     std::vector<std::string> log;
     App app(make_qt_platform());
     auto page = app.new_entity<Presses>([&](auto&) { return Presses{&log}; });
@@ -166,7 +168,7 @@ struct Plain {
 };
 
 TEST(QtWindow, AnExposedWindowPaintsThroughItsBackingStoreOnlyWhenSomethingChanged) {
-    gui::testing::qt_app();
+    gui::qt_app();
     App app(make_qt_platform());
     auto root = app.new_entity<Plain>([](auto&) { return Plain{}; });
     WindowOptions options;
@@ -185,7 +187,7 @@ TEST(QtWindow, AnExposedWindowPaintsThroughItsBackingStoreOnlyWhenSomethingChang
 }
 
 TEST(QtWindow, TheClipboardRoundTripsTextAndTellsEmptyFromNone) {
-    gui::testing::qt_app();
+    gui::qt_app();
     App app(make_qt_platform());
     app.write_to_clipboard("héllo 中文");
     EXPECT_EQ(app.read_from_clipboard(), std::optional<std::string>("héllo 中文"));
@@ -201,7 +203,7 @@ QFileDialog* open_dialog() {
 }
 
 TEST(QtFilePrompt, AnswersLaterWithPathsACancelOrNothing) {
-    gui::testing::qt_app();
+    gui::qt_app();
     App app(make_qt_platform());
     auto dir = std::filesystem::temp_directory_path() / ("gui-prompt-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -239,8 +241,61 @@ TEST(QtFilePrompt, AnswersLaterWithPathsACancelOrNothing) {
     std::filesystem::remove_all(dir);
 }
 
+QColorDialog* open_color_dialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QColorDialog*>(w); d && d->isVisible()) return d;
+    return nullptr;
+}
+
+TEST(QtColorPrompt, OpensWithoutBlockingAndAnswersAColourACancelOrNothing) {
+    App app(make_qt_platform());
+    auto chosen = app.prompt_for_color({rgb(0x271D35), "Theme colour", false});
+    QColorDialog* d = open_color_dialog();
+    ASSERT_NE(d, nullptr) << "opened without blocking";
+    EXPECT_EQ(d->windowTitle(), QString("Theme colour"));
+    EXPECT_TRUE(d->testOption(QColorDialog::DontUseNativeDialog));
+    EXPECT_FALSE(d->testOption(QColorDialog::ShowAlphaChannel));
+    EXPECT_EQ(d->currentColor(), QColor(0x27, 0x1D, 0x35));
+    EXPECT_EQ(std::get<core::RecvError>(chosen.try_recv()), core::RecvError::Empty) << "no answer before the user acts";
+    d->setCurrentColor(QColor(0xFF, 0xB0, 0xD9));
+    d->accept();
+    auto answer = chosen.try_recv();
+    ASSERT_TRUE(std::holds_alternative<ColorPromptAnswer>(answer));
+    ASSERT_TRUE(std::get<ColorPromptAnswer>(answer).has_value());
+    EXPECT_EQ(*std::get<ColorPromptAnswer>(answer), std::optional(rgb(0xFFB0D9)));
+
+    auto cancelled = app.prompt_for_color({std::nullopt, "Accent", true});
+    d = open_color_dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->testOption(QColorDialog::ShowAlphaChannel));
+    d->reject();
+    answer = cancelled.try_recv();
+    ASSERT_TRUE(std::holds_alternative<ColorPromptAnswer>(answer));
+    ASSERT_TRUE(std::get<ColorPromptAnswer>(answer).has_value());
+    EXPECT_FALSE(std::get<ColorPromptAnswer>(answer)->has_value()) << "a cancel";
+
+    auto dropped = app.prompt_for_color({});
+    d = open_color_dialog();
+    ASSERT_NE(d, nullptr);
+    delete d;  // gone without an answer
+    EXPECT_EQ(std::get<core::RecvError>(dropped.try_recv()), core::RecvError::Disconnected);
+}
+
+TEST(QtWindow, TheNativeHandleSaysWhichSystemItBelongsTo) {
+    QtTestApp t;
+    Window& w = t.open_window({40, 40}, [](Window&, App&) { return AnyView{}; });
+    NativeWindowHandle h = w.native_handle();
+    EXPECT_NE(h.value, 0u);
+    NativeWindowKind expected = QGuiApplication::platformName() == "xcb" ? NativeWindowKind::X11 : NativeWindowKind::Other;
+    EXPECT_EQ(h.kind, expected) << "only the windows plugin gives an HWND";
+}
+
+TEST(QtTestKit, AQtWarningFailsTheRunningTest) {
+    EXPECT_NONFATAL_FAILURE(qWarning("QPaintDevice: a warning of some kind"), "Qt warning: QPaintDevice");
+}
+
 TEST(QtWindow, ClosingTheWindowRunsTheHookThatQuits) {
-    gui::testing::qt_app();
+    gui::qt_app();
     App app(make_qt_platform());
     int closed = 0;
     app.on_window_closed([&](App& a) { closed += a.windows().empty() ? 1 : 0; });

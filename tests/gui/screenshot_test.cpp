@@ -11,7 +11,7 @@
 #include "gui/qt/qt_backend.h"
 #include "gui/qt_platform.h"
 #include "gui/testing.h"
-#include "qt_test_app.h"
+#include "gui/qt_testing.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ struct Sample {
 };
 
 TEST(Screenshot, SampleTreePixels) {
-    gui::testing::qt_app();
+    gui::qt_app();
     auto dir = std::filesystem::temp_directory_path() / ("gui-shot-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     QImage photo(200, 100, QImage::Format_RGB32);
@@ -81,7 +81,7 @@ TEST(Screenshot, SampleTreePixels) {
     ASSERT_TRUE(handle.has_value());
     Window* window = app.window_by_id(handle->window_id());
     window->draw(true);
-    QImage shot = qt::render_scene(window->scene(), app.assets());
+    QImage shot = screenshot(*window, "sample-tree");
     ASSERT_EQ(shot.size(), QSize(420, 240));
     auto px = [&](int x, int y) { return QColor(shot.pixel(x, y)); };
 
@@ -132,6 +132,29 @@ TEST(Screenshot, SampleTreePixels) {
     int red_rows = 0;
     for (int y = 120; y < 150; ++y) red_rows += px(x, y) == QColor(255, 0, 0);
     EXPECT_GE(red_rows, 2) << "a 2 px underline";
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Screenshot, IsTheRenderedPictureWrittenWhereTheScreenshotFolderPoints) {
+    auto dir = std::filesystem::temp_directory_path() / ("gui-shots-" + std::to_string(::getpid()));
+    QtTestApp t;
+    Window& w = t.open_window({64, 32}, [](Window&, App&) {
+        return AnyView{0, [](Window&, App&) { return AnyElement(div().size_full().bg(rgb(0x271D35)).child(div().w(px(16)).h_full().bg(rgb(0xFFB0D9)))); }};
+    });
+    unsetenv("ORLO_SCREENSHOT_DIR");
+    QImage unwritten = screenshot(w, "strip");
+    EXPECT_FALSE(std::filesystem::exists(dir / "strip.png"));
+    setenv("ORLO_SCREENSHOT_DIR", core::path_to_utf8(dir).c_str(), 1);
+    QImage shot = screenshot(w, "strip");
+    unsetenv("ORLO_SCREENSHOT_DIR");
+    QImage written(QString::fromStdString(core::path_to_utf8(dir / "strip.png")));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), shot.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(shot, unwritten);
+    EXPECT_EQ(QColor(shot.pixel(4, 16)), QColor(0xFF, 0xB0, 0xD9));
+    EXPECT_EQ(QColor(shot.pixel(40, 16)), QColor(0x27, 0x1D, 0x35));
+    EXPECT_TRUE(write_png(w, dir / "again.png").has_value());
+    EXPECT_FALSE(write_png(shot, "/proc/no-such-place/x.png").has_value());
     std::filesystem::remove_all(dir);
 }
 

@@ -6,7 +6,7 @@
 #include "gui/qt/qt_text_system.h"
 #include "gui/test_platform.h"
 #include "gui/text.h"
-#include "qt_test_app.h"
+#include "gui/qt_testing.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ std::shared_ptr<const gui::LineLayout> shape(gui::PlatformTextSystem& ts, std::s
 }
 
 TEST(QtShaping, GlyphsCarryCharacterStartsAndIncreasingX) {
-    gui::testing::qt_app();
+    gui::qt_app();
     auto ts = gui::qt::make_text_system();
     struct Case {
         const char* name;
@@ -52,7 +52,7 @@ TEST(QtShaping, GlyphsCarryCharacterStartsAndIncreasingX) {
 }
 
 TEST(QtShaping, ThaiMarksShareTheirClusterAndCjkGlyphsAreFullWidth) {
-    gui::testing::qt_app();
+    gui::qt_app();
     auto ts = gui::qt::make_text_system();
     // ส ว ั ส ด ี: the vowel marks U+0E31 and U+0E35 sit on the consonant before them.
     std::string thai = "สวัสดี";
@@ -71,7 +71,7 @@ TEST(QtShaping, ThaiMarksShareTheirClusterAndCjkGlyphsAreFullWidth) {
 }
 
 TEST(QtShaping, RunsInOtherFontsKeepTheirOwnByteRanges) {
-    gui::testing::qt_app();
+    gui::qt_app();
     auto ts = gui::qt::make_text_system();
     std::string text = "ab中c";
     gui::FontRun runs[] = {{2, {"Segoe UI", gui::FontWeight::normal(), false}},

@@ -208,15 +208,15 @@ TEST(MouseDispatch, APressOutsideClosesTheMenuBeforeTheToggleSeesItsCapturedStat
         return div().size_full().child(std::move(menu)).child(div().id("elsewhere").size(px(40)));
     });
     auto is_open = [&] { return f.view->read(f.t, [](const Scratch& s, App&) { return s.open; }); };
-    press_element(*f.window, "toggle");
+    press(*f.window, "toggle");
     EXPECT_TRUE(is_open());
     press(*f.window, center_of(element(*f.window, "options")));
     EXPECT_TRUE(is_open()) << "a press inside the dropdown leaves it open";
-    press_element(*f.window, "toggle");
+    press(*f.window, "toggle");
     EXPECT_FALSE(is_open()) << "pressing the toggle of an open menu closes it";
     EXPECT_EQ(f.log(), (std::vector<std::string>{"toggle opens", "outside closes", "toggle closes"}));
-    press_element(*f.window, "toggle");
-    press_element(*f.window, "elsewhere");
+    press(*f.window, "toggle");
+    press(*f.window, "elsewhere");
     EXPECT_FALSE(is_open());
 }
 
@@ -312,11 +312,11 @@ TEST(DragArea, MovesTheWindowExceptWhereAMouseBlockingElementCoversThePress) {
                 .child(div().id("brand").flex_1().child("ORLO"))
                 .child(div().id("close").size(px(24)).block_mouse().on_click([](const ClickEvent&, Window&, App&) {})));
     });
-    press_element(*f.window, "mark");
+    press(*f.window, "mark");
     release(*f.window, center_of(element(*f.window, "mark")));
-    press_element(*f.window, "brand");
+    press(*f.window, "brand");
     EXPECT_EQ(f.platform_window().moves, 2);
-    press_element(*f.window, "close");
+    press(*f.window, "close");
     EXPECT_EQ(f.platform_window().moves, 2) << "the button refuses the drag";
 }
 
@@ -443,7 +443,7 @@ TEST(Focus, APressFocusesTheInnermostTrackingElement) {
                        {}, false};
     });
     Window& w = t.open_view({300, 200}, view);
-    press_element(w, "inner");
+    press(w, "inner");
     EXPECT_TRUE(inner.is_focused(w));
     press(w, {200, 150});
     EXPECT_TRUE(outer.is_focused(w));

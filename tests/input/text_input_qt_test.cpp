@@ -15,6 +15,7 @@
 #include <string>
 
 #include "gui/qt_platform.h"
+#include "gui/qt_testing.h"
 #include "gui/window.h"
 #include "input/text_input.h"
 
@@ -33,7 +34,7 @@ struct Root {
 class TextInputQtWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        gui::qt_app();
         app = std::make_unique<gui::App>(gui::make_qt_platform());
         input::bind_text_input_keys(*app);
         field.emplace(TextInput::new_entity(*app, ""));

@@ -78,6 +78,8 @@ private:
 };
 
 QColor to_qcolor(Hsla color);
+// Through 8-bit channels, so that a colour Qt reports equals the rgba(0xRRGGBBAA) it was made from.
+Hsla from_qcolor(const QColor& color);
 
 // Draws a scene with QPainter onto `painter`, whose device is at `scale` device pixels per logical px.
 class Renderer {

@@ -1,9 +1,10 @@
 // The Qt platform: the application object and its event loop, timers, displays, the clipboard and
-// the open-file prompt.
+// the open-file and colour prompts.
 #include "gui/qt_platform.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QScreen>
@@ -122,6 +123,29 @@ public:
         QObject::connect(dialog, &QFileDialog::rejected, dialog, [sender] {
             if (!*sender) return;
             (*sender)->send(std::optional<std::vector<std::filesystem::path>>());
+            sender->reset();
+        });
+        dialog->open();
+    }
+
+    void prompt_for_color(const ColorPromptOptions& options, core::Sender<ColorPromptAnswer> answer) override {
+        // Never exec() or getColor(): a nested event loop would run the framework's updates and
+        // frames from inside the handler that asked. Qt's own dialog looks the same everywhere.
+        auto* dialog = new QColorDialog(options.initial ? qt::to_qcolor(*options.initial) : QColor(Qt::white));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowTitle(qt::to_qstring(options.prompt));
+        dialog->setOption(QColorDialog::DontUseNativeDialog, true);
+        dialog->setOption(QColorDialog::ShowAlphaChannel, options.alpha);
+        auto sender = std::make_shared<std::optional<core::Sender<ColorPromptAnswer>>>(std::move(answer));
+        QObject::connect(dialog, &QColorDialog::colorSelected, dialog, [sender](const QColor& color) {
+            if (!*sender) return;
+            if (color.isValid()) (*sender)->send(std::optional(qt::from_qcolor(color)));
+            else (*sender)->send(std::unexpected(core::Error("The colour picker gave no colour")));
+            sender->reset();
+        });
+        QObject::connect(dialog, &QColorDialog::rejected, dialog, [sender] {
+            if (!*sender) return;
+            (*sender)->send(std::optional<Hsla>());
             sender->reset();
         });
         dialog->open();

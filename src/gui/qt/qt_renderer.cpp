@@ -21,6 +21,12 @@ QColor to_qcolor(Hsla color) {
                             std::clamp(c.a, 0.0f, 1.0f));
 }
 
+Hsla from_qcolor(const QColor& color) {
+    QColor c = color.toRgb();
+    return rgba(std::uint32_t(c.red()) << 24 | std::uint32_t(c.green()) << 16 | std::uint32_t(c.blue()) << 8 |
+                std::uint32_t(c.alpha()));
+}
+
 namespace {
 
 QRectF to_rect(Bounds b) { return {b.origin.x, b.origin.y, b.size.width, b.size.height}; }
@@ -287,8 +293,10 @@ void Renderer::render(const Scene& scene, QPainter& base, const AssetSource* ass
         Bounds bounds;
         float opacity;
     };
-    std::vector<Layer> layers;
-    auto current = [&]() -> QPainter& { return layers.empty() ? base : *layers.back().painter; };
+    // Each layer has a slot of its own that never moves: its painter paints into its image, and a
+    // QImage moved while painted would be destroyed under its painter.
+    std::vector<std::unique_ptr<Layer>> layers;
+    auto current = [&]() -> QPainter& { return layers.empty() ? base : *layers.back()->painter; };
     base.setRenderHint(QPainter::Antialiasing, true);
     base.setRenderHint(QPainter::SmoothPixmapTransform, true);
 
@@ -330,7 +338,7 @@ void Renderer::render(const Scene& scene, QPainter& base, const AssetSource* ass
                 } else if constexpr (std::is_same_v<T, PopClip>) {
                     p.restore();
                 } else if constexpr (std::is_same_v<T, PushOpacity>) {
-                    Layer layer;
+                    Layer& layer = *layers.emplace_back(std::make_unique<Layer>());
                     layer.bounds = v.bounds;
                     layer.opacity = v.opacity;
                     layer.image = QImage(device_size(v.bounds, scale), QImage::Format_ARGB32_Premultiplied);
@@ -340,26 +348,25 @@ void Renderer::render(const Scene& scene, QPainter& base, const AssetSource* ass
                     layer.painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
                     layer.painter->scale(scale, scale);
                     layer.painter->translate(-v.bounds.left(), -v.bounds.top());
-                    layers.push_back(std::move(layer));
                 } else if constexpr (std::is_same_v<T, PopOpacity>) {
                     if (layers.empty()) return;
-                    Layer layer = std::move(layers.back());
+                    std::unique_ptr<Layer> layer = std::move(layers.back());
                     layers.pop_back();
-                    layer.painter->end();
+                    layer->painter->end();
                     QPainter& under = current();
                     under.save();
-                    under.setOpacity(under.opacity() * layer.opacity);
-                    under.drawImage(to_rect(layer.bounds), layer.image);
+                    under.setOpacity(under.opacity() * layer->opacity);
+                    under.drawImage(to_rect(layer->bounds), layer->image);
                     under.restore();
                 }
             },
             prim);
     }
     while (!layers.empty()) {  // an unbalanced scene still shows its content
-        Layer layer = std::move(layers.back());
+        std::unique_ptr<Layer> layer = std::move(layers.back());
         layers.pop_back();
-        layer.painter->end();
-        current().drawImage(to_rect(layer.bounds), layer.image);
+        layer->painter->end();
+        current().drawImage(to_rect(layer->bounds), layer->image);
     }
     images_.finish_frame();
     quads_previous_ = std::move(quads_);

@@ -136,6 +136,16 @@ void QtWindow::present(const Scene& scene) {
 }
 
 
+NativeWindowHandle QtWindow::native_handle() const {
+    // What winId() means depends on the platform plugin: an HWND only under "windows".
+    QString name = QGuiApplication::platformName();
+    NativeWindowKind kind = NativeWindowKind::Other;
+    if (name == QLatin1String("windows")) kind = NativeWindowKind::Win32;
+    else if (name == QLatin1String("xcb")) kind = NativeWindowKind::X11;
+    else if (name.startsWith(QLatin1String("wayland"))) kind = NativeWindowKind::Wayland;
+    return {kind, std::uintptr_t(winId())};
+}
+
 void QtWindow::set_cursor(CursorStyle cursor) { setCursor(QCursor(shape_of(cursor))); }
 void QtWindow::minimize() { showMinimized(); }
 void QtWindow::activate() {

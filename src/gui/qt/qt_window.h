@@ -32,7 +32,7 @@ public:
     bool is_maximized() const override;
     void invalidate_input_method() override;
     void show_character_palette() override;
-    std::uintptr_t native_handle() const override { return std::uintptr_t(winId()); }
+    NativeWindowHandle native_handle() const override;
     // Frames painted into the backing store and flushed so far.
     int painted_frames() const { return painted_frames_; }
 
