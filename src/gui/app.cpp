@@ -163,11 +163,11 @@ core::Status WindowHandle::update(App& app, const std::function<void(Window&, Ap
     if (!s) return core::fail("window is gone");
     Window* w = app.window_by_id(id_);
     if (!w) return core::fail("window is gone");
-    if (w->leased) return core::fail("window is being updated");
-    w->leased = true;
+    if (w->leased_) return core::fail("window is being updated");
+    w->leased_ = true;
     app.begin_update();
     fn(*w, app);
-    w->leased = false;
+    w->leased_ = false;
     app.end_update();
     return {};
 }

@@ -98,9 +98,10 @@ public:
     void register_input_handler(const FocusHandle& focus, std::unique_ptr<InputHandler> handler);
     void mark_closed() { close_requested_ = true; }
     bool close_requested() const { return close_requested_; }
-    bool leased = false;  // a WindowHandle::update is running
 
 private:
+    friend class WindowHandle;  // holds the lease while its update runs
+
     struct Hitbox {
         Node* node;
         Bounds bounds;
@@ -161,6 +162,7 @@ private:
     bool active_ = false;
     bool close_requested_ = false;
     bool drawing_ = false;
+    bool leased_ = false;  // a WindowHandle::update is running
 
     // The rendered frame, kept for dispatch until the next one.
     std::unique_ptr<Node> root_;
@@ -185,8 +187,12 @@ private:
     bool propagation_stopped_ = false;
     bool default_prevented_ = false;
 
+    // The focused field's handler; the one the focused field handed over while this frame was
+    // painted; and one retired by a focus change, kept alive until the next frame begins because
+    // its own call may be what moved the focus.
     std::unique_ptr<InputHandler> input_handler_;
-    std::unique_ptr<InputHandler> next_input_handler_;
+    std::unique_ptr<InputHandler> painted_input_handler_;
+    std::unique_ptr<InputHandler> retired_input_handler_;
     struct ImeSnapshot {
         bool present = false;
         std::optional<Utf16Selection> selection;

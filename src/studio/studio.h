@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ class Window;
 }
 
 namespace studio {
+
+struct JobContext;
 
 // The selected page. The tab bar shows them in the order of `tab_order`.
 enum class StudioTab : std::uint8_t { Details = 0, Content = 1, Logo = 2, Members = 3, Backgrounds = 4 };
@@ -163,8 +166,7 @@ public:
 private:
     // The job start every starter follows: refused while a job runs, else a new channel, the clock,
     // "Working…" and the body on a detached thread with its sender.
-    template <typename Body>
-    void start_job(gui::Duration timeout, Body body, Cx& cx);
+    void start_job(gui::Duration timeout, std::move_only_function<void(JobContext)> body, Cx& cx);
     void apply_job_message(JobMessage message, Cx& cx);
     void apply_color_message(ColorMessage message, Cx& cx);
     // The role of the open form's server, or empty without a form.
@@ -176,6 +178,9 @@ gui::Entity<Studio> new_studio_entity(gui::App& app, std::string api_url, model:
 
 // The status after a background job: changed, updated, or only loaded.
 std::string_view background_status_text(bool changed, bool updated);
+
+// Two JSON values equal with the keys of every object compared as a map (key order ignored).
+bool json_equal_unordered(const core::json::Value& a, const core::json::Value& b);
 
 // A Discord user id: 17 to 20 ASCII digits (the caller trims).
 bool is_member_id(std::string_view text);

@@ -1,0 +1,295 @@
+// Selecting, saving and creating servers, and the four dialogs: how each opens, checks its fields
+// and changes the form or starts its job.
+#include <algorithm>
+#include <utility>
+
+#include "core/unicode.h"
+#include "gui/window.h"
+#include "model/validate.h"
+#include "studio/jobs.h"
+#include "studio/studio.h"
+
+namespace studio {
+
+namespace {
+
+constexpr std::size_t max_entries = 100;
+constexpr std::size_t max_categories = 30;
+constexpr std::string_view draft_updated = "Draft updated. Save changes to publish.";
+
+bool may_edit(std::string_view role) { return role == "owner" || role == "admin" || role == "editor"; }
+
+bool is_platform_admin(const core::json::Value& user) {
+    if (!user.is_object()) return false;
+    const auto admin = user.find("platform_admin");
+    return admin != user.end() && admin->is_boolean() && admin->get<bool>();
+}
+
+std::string join(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& name : names) {
+        if (!out.empty()) out += ", ";
+        out += name;
+    }
+    return out;
+}
+
+std::string trimmed_text(const InputHandle& input, gui::App& app) {
+    return input.read(app, [](const input::TextInput& t, gui::App&) { return std::string(core::trim(t.content.view())); });
+}
+
+void focus_first_field(const StudioModal& modal, const gui::FocusHandle& fallback, gui::Window& window) {
+    const auto first = modal.first_field();
+    window.focus(first ? first->read(window.app(), [](const input::TextInput& t, gui::App&) { return t.focus_handle; })
+                       : fallback);
+}
+
+void replace_categories(ServerForm& form, std::vector<std::string> names, gui::App& app) {
+    const std::pair<std::string_view, std::string> categories[] = {{"categories", join(names)}};
+    create_form_inputs(categories, form.inputs, app);
+}
+
+}  // namespace
+
+// ---- Selecting, saving, creating ----
+
+void Studio::select_server(model::Server server, Cx& cx) {
+    form = ServerForm::from_server(std::move(server), false, session.user.id, cx);
+    tab = StudioTab::Details;
+    members = nullptr;
+    confirm_remove.reset();
+    status = "Edit and save. Switching servers discards unsaved changes.";
+}
+
+void Studio::save(Cx& cx) {
+    if (!form) return;
+    model::Server server = form->to_server(cx);
+    const std::string role = role_for(server.id);
+    if (!may_edit(role)) {
+        status = "You do not have permission to edit";
+        return;
+    }
+    if (auto valid = model::validate_server(server); !valid) {
+        status = valid.error().message();
+        return;
+    }
+    core::Result<std::string> path;
+    core::json::Value body = core::json::Value::object();
+    if (role == "editor") {
+        path = server_path(server.id, "/content");
+        body["revision"] = server.revision;
+        body["categories"] = server.categories;
+        auto entries = [](const std::vector<model::Entry>& list) {
+            core::json::Value array = core::json::Value::array();
+            for (const auto& entry : list) array.push_back(entry.to_json_value());
+            return array;
+        };
+        body["rules"] = entries(server.rules);
+        body["updates"] = entries(server.updates);
+    } else {
+        path = server_path(server.id);
+        body = server.to_json_value();
+    }
+    if (!path) {
+        status = path.error().message();
+        return;
+    }
+    start_job(short_job_timeout,
+              [path = std::move(*path), body = std::move(body)](JobContext job) mutable {
+                  save_job(std::move(job), "PUT", std::move(path), std::move(body));
+              },
+              cx);
+}
+
+void Studio::open_create_server(gui::Window& window, Cx& cx) {
+    if (!is_platform_admin(user)) return;
+    core::json::Value fields = core::json::Value::object();
+    fields["id"] = "";
+    fields["name"] = "";
+    fields["category"] = "Roleplay";
+    fields["description"] = "";
+    fields["address"] = "127.0.0.1:30120";
+    fields["accent"] = "F58BC3";
+    auto server = model::Server::from_json_value(fields);
+    if (!server) core::fatal("the default server must read as a server");
+    open_modal(StudioModal{StudioModal::CreateServer{ServerForm::from_server(std::move(*server), true, session.user.id, cx)}},
+               window, cx);
+}
+
+// ---- Dialogs ----
+
+void Studio::open_modal(StudioModal dialog, gui::Window& window, Cx& cx) {
+    if (job) return;
+    focus_first_field(dialog, focus_handle, window);
+    modal = ModalState{std::string(), std::move(dialog)};
+    modal_submitting = false;
+    language_menu_open = false;
+    cx.notify();
+}
+
+void Studio::close_modal(gui::Window& window, Cx& cx) {
+    if (modal_submitting) return;
+    modal.reset();
+    refocus_modal = false;
+    window.blur();
+    cx.notify();
+}
+
+void Studio::open_entry_editor(bool is_update, std::optional<std::size_t> index, gui::Window& window, Cx& cx) {
+    if (!form || !may_edit(form_role())) return;
+    const auto& list = is_update ? form->updates : form->rules;
+    model::Entry start;
+    if (index && *index < list.size()) start = list[*index].to_entry(cx);
+    open_modal(StudioModal{StudioModal::EntryEditor{form->draft.id, is_update, index, EntryInputs::from_entry(start, cx)}},
+               window, cx);
+}
+
+void Studio::open_category_editor(gui::Window& window, Cx& cx) {
+    if (!form || !may_edit(form_role())) return;
+    open_modal(StudioModal{StudioModal::CategoryEditor{form->draft.id, new_input("", cx)}}, window, cx);
+}
+
+void Studio::open_member_editor(std::string user_id, std::string role, gui::Window& window, Cx& cx) {
+    if (!form || form_role() != "owner") return;
+    const bool editing = !user_id.empty();
+    open_modal(StudioModal{StudioModal::MemberEditor{form->draft.id, new_input(user_id, cx), std::move(role), editing}},
+               window, cx);
+}
+
+void Studio::set_modal_error(std::string message, gui::Window& window, Cx& cx) {
+    if (modal) {
+        modal->error = std::move(message);
+        focus_first_field(modal->modal, focus_handle, window);
+    }
+    cx.notify();
+}
+
+void Studio::set_modal_error_text(std::string_view message, gui::Window& window, Cx& cx) {
+    set_modal_error(std::string(message), window, cx);
+}
+
+void Studio::submit_modal(gui::Window& window, Cx& cx) {
+    if (modal_submitting || job || !modal) return;
+    auto& dialog = modal->modal.value;
+
+    if (auto* editor = std::get_if<StudioModal::EntryEditor>(&dialog)) {
+        if (!form || form->draft.id != editor->server_id || !may_edit(role_for(editor->server_id))) return;
+        model::Entry entry = editor->inputs.to_entry(cx);
+        entry.title = std::string(core::trim(entry.title));
+        entry.category = std::string(core::trim(entry.category));
+        if (auto message = validate_entry(entry, form_categories(*form, cx))) {
+            return set_modal_error_text(*message, window, cx);
+        }
+        auto& list = editor->is_update ? form->updates : form->rules;
+        if (!editor->index && list.size() >= max_entries) {
+            return set_modal_error_text("Maximum 100 entries per section", window, cx);
+        }
+        auto inputs = EntryInputs::from_entry(entry, cx);
+        if (!editor->index) {
+            list.push_back(std::move(inputs));
+        } else if (*editor->index < list.size()) {
+            list[*editor->index] = std::move(inputs);
+        }
+        close_modal(window, cx);
+        status = draft_updated;
+        cx.notify();
+        return;
+    }
+
+    if (auto* editor = std::get_if<StudioModal::CategoryEditor>(&dialog)) {
+        if (!form || form->draft.id != editor->server_id || !may_edit(role_for(editor->server_id))) return;
+        const std::string name = trimmed_text(editor->name, cx);
+        auto names = form_categories(*form, cx);
+        if (auto message = validate_category(name, names)) return set_modal_error_text(*message, window, cx);
+        names.push_back(name);
+        replace_categories(*form, std::move(names), cx);
+        close_modal(window, cx);
+        status = draft_updated;
+        cx.notify();
+        return;
+    }
+
+    if (auto* editor = std::get_if<StudioModal::MemberEditor>(&dialog)) {
+        if (!form || form->draft.id != editor->server_id || role_for(editor->server_id) != "owner") return;
+        std::string user_id = trimmed_text(editor->user_id, cx);
+        if (!is_member_id(user_id)) return set_modal_error_text("Discord ID must contain 17–20 digits", window, cx);
+        if (editor->role != "admin" && editor->role != "editor") {
+            return set_modal_error_text("Choose Admin or Editor", window, cx);
+        }
+        modal_submitting = true;
+        start_member_change(std::move(user_id), editor->role, cx);
+        // A change that could not start leaves nothing to close the dialog: keep it usable.
+        if (!job) modal_submitting = false;
+        window.focus(focus_handle);
+        cx.notify();
+        return;
+    }
+
+    auto& create = std::get<StudioModal::CreateServer>(dialog);
+    if (!is_platform_admin(user)) return;
+    model::Server server = create.form.to_server(cx);
+    if (auto valid = model::validate_server(server); !valid) return set_modal_error(valid.error().message(), window, cx);
+    std::string owner = trimmed_text(create.form.input("owner"), cx);
+    if (!is_member_id(owner)) return set_modal_error_text("Owner Discord ID must contain 17–20 digits", window, cx);
+    modal_submitting = true;
+    start_create_server(std::move(owner), std::move(server), cx);
+    window.focus(focus_handle);
+    cx.notify();
+}
+
+void Studio::remove_category(std::string name, Cx& cx) {
+    if (!form || !may_edit(form_role())) return;
+    if (category_in_use(form->rules, form->updates, name, cx)) {
+        status = "This category is used by an entry";
+        cx.notify();
+        return;
+    }
+    replace_categories(*form, without_category(form_categories(*form, cx), name), cx);
+    status = draft_updated;
+    cx.notify();
+}
+
+// ---- The dialogs' rules ----
+
+bool is_member_id(std::string_view text) {
+    return text.size() >= 17 && text.size() <= 20 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::optional<std::string_view> validate_entry(const model::Entry& entry, const std::vector<std::string>& names) {
+    if (core::trim(entry.title).empty() || core::count_scalars(entry.title) > 120) {
+        return "Title must contain 1–120 characters";
+    }
+    if (core::count_scalars(entry.body) > 10'000) return "Body must contain at most 10,000 characters";
+    if (!entry.category.empty() && std::find(names.begin(), names.end(), entry.category) == names.end()) {
+        return "Choose an existing category or leave it empty";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> validate_category(std::string_view name, const std::vector<std::string>& names) {
+    if (name.empty() || core::count_scalars(name) > 60 || name.find(',') != std::string_view::npos) {
+        return "Category must contain 1–60 characters and no commas";
+    }
+    if (std::find(names.begin(), names.end(), name) != names.end()) return "Duplicate categories";
+    if (names.size() >= max_categories) return "Maximum 30 categories";
+    return std::nullopt;
+}
+
+bool category_in_use(const std::vector<EntryInputs>& rules, const std::vector<EntryInputs>& updates,
+                     std::string_view name, gui::App& app) {
+    auto uses = [&](const EntryInputs& entry) {
+        return entry.category.read(app, [&](const input::TextInput& t, gui::App&) { return t.content.view() == name; });
+    };
+    return std::any_of(rules.begin(), rules.end(), uses) || std::any_of(updates.begin(), updates.end(), uses);
+}
+
+std::vector<std::string> without_category(const std::vector<std::string>& names, std::string_view name) {
+    std::vector<std::string> kept;
+    for (const auto& n : names) {
+        if (n != name) kept.push_back(n);
+    }
+    return kept;
+}
+
+}  // namespace studio

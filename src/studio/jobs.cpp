@@ -1,0 +1,159 @@
+// The Studio's job bodies: every request through the service client with the bearer token, ids as
+// single path segments, one message sent at the end.
+#include "studio/jobs.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/jobs.h"
+#include "service/api.h"
+#include "service/catalog.h"
+#include "service/uploads.h"
+#include "service/url.h"
+
+namespace studio {
+
+namespace {
+
+constexpr std::size_t logo_batch_size = 8;
+
+const core::json::Value no_body;
+
+void send(JobContext& job, JobMessage message) { (void)job.sender.send(std::move(message)); }
+
+void send_error(JobContext& job, core::Error error) { send(job, std::unexpected(std::move(error))); }
+
+core::Result<core::json::Value> request(const JobContext& job, std::string_view method, std::string_view path,
+                                        const core::json::Value& body = no_body) {
+    return service::api_request(job.api_url, job.token, method, path, body);
+}
+
+// The answer read as the stored server with its logo cached (a logo that cannot be fetched is only
+// missing), sent as Saved.
+void send_saved(JobContext& job, const core::Result<core::json::Value>& answer) {
+    if (!answer) return send_error(job, answer.error());
+    auto server = model::Server::from_json_value(*answer);
+    if (!server) return send_error(job, server.error());
+    (void)service::cache_logo(job.api_url, *server);
+    send(job, StudioJobResult{StudioJobResult::Saved{std::move(*server)}});
+}
+
+void send_logo_result(JobContext& job, std::string_view server_id) {
+    auto server = fetch_server(job.api_url, job.token, server_id);
+    if (!server) return send_error(job, server.error());
+    send(job, StudioJobResult{StudioJobResult::Logo{std::move(*server)}});
+}
+
+}  // namespace
+
+core::Result<std::string> server_path(std::string_view server_id, std::string_view rest) {
+    // No encoding keeps these three in one segment: "." and ".." are dot segments to any URL
+    // normaliser and "" disappears between two slashes, so the request would reach another path.
+    if (server_id.empty() || server_id == "." || server_id == "..") return core::fail("Invalid server id");
+    return "/api/servers/" + service::encode_path_segment(server_id) + std::string(rest);
+}
+
+core::Result<model::Server> fetch_server(std::string_view api_url, std::string_view token, std::string_view server_id) {
+    auto answer = service::api_request(api_url, token, "GET", "/api/servers", no_body);
+    if (!answer) return std::unexpected(answer.error());
+    auto catalog = model::Catalog::from_json_value(*answer);
+    if (!catalog) return std::unexpected(catalog.error());
+    for (auto& server : catalog->servers) {
+        if (server.id != server_id) continue;
+        (void)service::cache_logo(api_url, server);
+        return std::move(server);
+    }
+    return core::fail("Server not found");
+}
+
+void load_logo_worker(std::string_view api_url, model::Server& server) { (void)service::cache_logo(api_url, server); }
+
+void fetch_logos_batch(std::span<model::Server> batch, std::string_view api_url) {
+    (void)core::run_batch<bool>(batch.size(), [&](std::size_t i) -> core::Result<bool> {
+        load_logo_worker(api_url, batch[i]);
+        return true;
+    });
+}
+
+void load_job(JobContext job) {
+    auto me = request(job, "GET", "/api/me");
+    if (!me) return send_error(job, me.error());
+    auto list = request(job, "GET", "/api/servers");
+    if (!list) return send_error(job, list.error());
+    auto catalog = model::Catalog::from_json_value(*list);
+    if (!catalog) return send_error(job, catalog.error());
+    auto& servers = catalog->servers;
+    for (std::size_t start = 0; start < servers.size(); start += logo_batch_size) {
+        const auto count = std::min(logo_batch_size, servers.size() - start);
+        fetch_logos_batch(std::span(servers).subspan(start, count), job.api_url);
+    }
+    send(job, StudioJobResult{StudioJobResult::Loaded{std::move(*me), std::move(servers)}});
+}
+
+void save_job(JobContext job, std::string method, std::string path, core::json::Value body) {
+    send_saved(job, request(job, method, path, body));
+}
+
+void create_server_job(JobContext job, std::string owner_id, model::Server server) {
+    core::json::Value body = core::json::Value::object();
+    body["owner_id"] = std::move(owner_id);
+    body["server"] = server.to_json_value();
+    send_saved(job, request(job, "POST", "/api/servers", body));
+}
+
+void members_job(JobContext job, std::string path) {
+    auto answer = request(job, "GET", path);
+    if (!answer) return send_error(job, answer.error());
+    send(job, StudioJobResult{StudioJobResult::Members{std::move(*answer)}});
+}
+
+void member_change_job(JobContext job, std::string server_id, std::string user_id, std::optional<std::string> role) {
+    auto member_path = server_path(server_id, "/members/" + service::encode_path_segment(user_id));
+    auto list_path = server_path(server_id, "/members");
+    if (!member_path) return send_error(job, member_path.error());
+    if (role) {
+        core::json::Value body = core::json::Value::object();
+        body["role"] = *role;
+        if (auto changed = request(job, "PUT", *member_path, body); !changed) return send_error(job, changed.error());
+    } else {
+        if (auto revoked = request(job, "DELETE", *member_path); !revoked) return send_error(job, revoked.error());
+    }
+    members_job(std::move(job), std::move(*list_path));
+}
+
+void remove_logo_job(JobContext job, std::string server_id) {
+    auto path = server_path(server_id, "/logo");
+    if (!path) return send_error(job, path.error());
+    if (auto removed = request(job, "DELETE", *path); !removed) return send_error(job, removed.error());
+    send_logo_result(job, server_id);
+}
+
+void logo_upload_job(JobContext job, std::string server_id, std::filesystem::path path) {
+    if (auto uploaded = service::upload_logo(job.api_url, job.token, server_id, path); !uploaded) {
+        return send_error(job, uploaded.error());
+    }
+    send_logo_result(job, server_id);
+}
+
+void backgrounds_job(JobContext job, model::Server server) {
+    if (auto cached = service::cache_backgrounds(job.api_url, server); !cached) return send_error(job, cached.error());
+    send(job, StudioJobResult{StudioJobResult::Backgrounds{std::move(server), std::nullopt, false}});
+}
+
+void remove_background_job(JobContext job, std::string server_id, std::string background_id) {
+    auto server = service::delete_background(job.api_url, job.token, server_id, background_id);
+    if (!server) return send_error(job, server.error());
+    send(job, StudioJobResult{StudioJobResult::Backgrounds{std::move(*server), std::nullopt, true}});
+}
+
+void backgrounds_upload_job(JobContext job, std::string server_id, std::vector<std::filesystem::path> paths) {
+    auto outcome = service::upload_backgrounds(job.api_url, job.token, server_id, paths);
+    if (!outcome) return send_error(job, outcome.error());
+    std::optional<std::string> note;
+    if (outcome->failed_count > 0) {
+        note = "Some backgrounds could not be uploaded: " + outcome->last_error.value_or("");
+    }
+    send(job, StudioJobResult{StudioJobResult::Backgrounds{std::move(outcome->server), std::move(note), true}});
+}
+
+}  // namespace studio
