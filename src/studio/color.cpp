@@ -1,0 +1,118 @@
+// The swatch click, the owner-window checks and the two ways a colour dialog is shown.
+#include "studio/color.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+#include "core/jobs.h"
+#include "core/unicode.h"
+#include "gui/window.h"
+#include "i18n/i18n.h"
+#include "platform/color_dialog.h"
+#include "studio/studio.h"
+
+namespace studio {
+
+namespace {
+
+// How often the task that waits for the framework's colour prompt looks for its answer.
+constexpr std::chrono::milliseconds prompt_check_period{50};
+
+std::uint32_t to_rgb(gui::Hsla color) {
+    const gui::Rgba c = color.to_rgba();
+    auto byte = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return (byte(c.r) << 16) | (byte(c.g) << 8) | byte(c.b);
+}
+
+ColorMessage from_prompt_answer(gui::ColorPromptAnswer answer) {
+    if (!answer) return std::unexpected(answer.error());
+    if (!*answer) return std::optional<std::uint32_t>();
+    return std::optional(to_rgb(**answer));
+}
+
+}  // namespace
+
+std::uint32_t initial_color(std::string_view text) {
+    return parse_hex_u32(strip_leading_hashes(core::trim(text))).value_or(default_initial_color);
+}
+
+core::Result<std::uintptr_t> launcher_window_handle(const gui::NativeWindowHandle& window) {
+    if (window.kind == gui::NativeWindowKind::None) return core::fail("Could not access the launcher window");
+    if (window.kind != gui::NativeWindowKind::Win32) {
+        return core::fail("Color selection requires a Windows launcher window");
+    }
+    if (auto refused = platform::color_owner_error(window.value)) return core::fail(std::move(*refused));
+    return window.value;
+}
+
+void color_pick_job(core::Sender<ColorMessage> sender, std::uint32_t initial, std::uintptr_t owner) {
+    (void)sender.send(platform::pick_color(initial, owner));
+}
+
+core::Receiver<ColorMessage> open_color_prompt(gui::App& app, std::uint32_t initial) {
+    auto [sender, receiver] = core::channel<ColorMessage>();
+    if (initial > 0xFFFFFF) {
+        (void)sender.send(core::fail("Invalid initial color"));
+        return std::move(receiver);
+    }
+    auto lease = platform::CUSTOM_COLORS.try_lock();
+    if (!lease) {
+        (void)sender.send(core::fail("Another color picker is already open"));
+        return std::move(receiver);
+    }
+    gui::ColorPromptOptions options;
+    options.initial = gui::rgb(initial);
+    options.prompt = std::string(i18n::tr("Choose a color"));
+    // The lock is held until the dialog closes, whether or not the Studio is still there to hear it.
+    struct Waiting {
+        core::Receiver<gui::ColorPromptAnswer> answer;
+        core::Sender<ColorMessage> sender;
+        platform::CustomColors::Lease lease;
+    };
+    auto waiting = std::make_shared<std::optional<Waiting>>(
+        Waiting{app.prompt_for_color(std::move(options)), std::move(sender), std::move(*lease)});
+    app.spawn_loop(prompt_check_period, [waiting](gui::App&) {
+        auto got = (*waiting)->answer.try_recv();
+        if (auto* error = std::get_if<core::RecvError>(&got)) {
+            if (*error == core::RecvError::Empty) return true;
+            // The dialog went away without an answer: the sender goes unused, as a dying thread's would.
+        } else {
+            (void)(*waiting)->sender.send(from_prompt_answer(std::move(std::get<gui::ColorPromptAnswer>(got))));
+        }
+        waiting->reset();
+        return false;
+    }).detach();
+    return std::move(receiver);
+}
+
+void Studio::choose_color(std::string_view key, gui::Window& window, Cx& cx) {
+    if (job || color_pick || !form) return;
+    const std::string role = form_role();
+    if (role != "owner" && role != "admin") return;
+    if (std::find(color_keys.begin(), color_keys.end(), key) == color_keys.end()) return;
+    const std::uint32_t initial = initial_color(form_text(*form, key, cx));
+    const gui::NativeWindowHandle native = window.native_handle();
+    std::optional<core::Receiver<ColorMessage>> answer;
+    if (native.kind == gui::NativeWindowKind::None || native.kind == gui::NativeWindowKind::Win32) {
+        auto owner = launcher_window_handle(native);
+        if (!owner) {
+            status = owner.error().message();
+            cx.notify();
+            return;
+        }
+        auto [sender, receiver] = core::channel<ColorMessage>();
+        answer.emplace(std::move(receiver));
+        auto started = core::spawn_job([sender = std::move(sender), initial, handle = *owner]() mutable {
+            color_pick_job(std::move(sender), initial, handle);
+        });
+        if (!started) core::fatal("failed to spawn thread");
+    } else {
+        answer.emplace(open_color_prompt(cx.app(), initial));
+    }
+    color_pick = ColorPick{std::move(*answer), form->draft.id, std::string(key)};
+    cx.notify();
+}
+
+}  // namespace studio

@@ -1,0 +1,102 @@
+// The Launcher and a real Studio: opening it, and what the Studio's events and an expired session
+// make the Launcher do.
+#include <gtest/gtest.h>
+
+#include "model/preferences.h"
+#include "studio/studio.h"
+#include "support.h"
+
+namespace launcher_test {
+namespace {
+
+using studio::Studio;
+using studio::StudioEvent;
+
+class StudioLink : public LauncherTest {
+protected:
+    StudioLink() {
+        start();
+        settle();
+    }
+
+    std::optional<gui::Entity<Studio>> open_studio() {
+        with([](Launcher& l, Launcher::Cx& cx) { l.open_studio(cx); });
+        return read([](const Launcher& l) { return l.studio; });
+    }
+
+    // Lets the Studio's load job answer; the Studio applies it on its own poll.
+    void finish_studio_job(const gui::Entity<Studio>& opened) {
+        const auto give_up = std::chrono::steady_clock::now() + 30s;
+        while (opened.read(app(), [](const Studio& s, gui::App&) { return s.job.has_value(); })) {
+            if (std::chrono::steady_clock::now() > give_up) return ADD_FAILURE() << "the Studio's job did not answer";
+            std::this_thread::sleep_for(1ms);
+            opened.update(app(), [](Studio& s, Studio::Cx& cx) { s.poll_jobs(cx); });
+        }
+    }
+
+    void emit(const gui::Entity<Studio>& opened, StudioEvent event) {
+        opened.update(app(), [&](Studio&, Studio::Cx& cx) { cx.emit(event); });
+    }
+};
+
+TEST_F(StudioLink, OpensOnlyWithASessionAndCopiesIt) {
+    EXPECT_FALSE(open_studio());
+    const auto session = sign_in_directly();
+    auto opened = open_studio();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->read(app(), [&](const Studio& s, gui::App&) {
+        return s.session == session && s.api_url == service.base_url() && s.job.has_value();
+    }));
+    with([](Launcher& l, Launcher::Cx&) { l.installing_update = true; });
+    auto second = open_studio();
+    EXPECT_EQ(second, opened);  // refused while an update installs
+}
+
+TEST_F(StudioLink, ClosedReleasesTheStudioAndRefreshesTheCatalogue) {
+    sign_in_directly();
+    auto opened = open_studio();
+    ASSERT_TRUE(opened);
+    const auto weak = opened->downgrade();
+    emit(*opened, StudioEvent::Closed);
+    opened.reset();
+    EXPECT_FALSE(read([](const Launcher& l) { return l.studio.has_value(); }));
+    EXPECT_TRUE(read([](const Launcher& l) { return l.catalog_rx.has_value(); }));
+    EXPECT_FALSE(weak.upgrade());
+}
+
+TEST_F(StudioLink, ExpiredSessionInTheStudioSignsOut) {
+    sign_in_directly();
+    service.set_fault({"GET", "/api/me"}, test_service::Fault::error(401, "Unauthorized"));
+    auto opened = open_studio();
+    ASSERT_TRUE(opened);
+    finish_studio_job(*opened);
+    EXPECT_TRUE(read([](const Launcher& l) {
+        return !l.session && !l.studio && l.status == "Your session expired. Please sign in again.";
+    }));
+    EXPECT_TRUE(read([](const Launcher& l) { return l.action_rx.has_value(); }));  // the sign-out job
+}
+
+TEST_F(StudioLink, LanguageChosenInTheStudioIsSaved) {
+    sign_in_directly();
+    auto opened = open_studio();
+    ASSERT_TRUE(opened);
+    std::filesystem::create_directories(local.path() / "OrloLauncher");
+    i18n::detect_language("ja");
+    emit(*opened, StudioEvent::LanguageChanged);
+    EXPECT_EQ(read([](const Launcher& l) { return l.preferences.language; }), "ja");
+    EXPECT_NE(test_support::read_file(local.path() / "OrloLauncher" / "preferences.json").find("\"ja\""),
+              std::string::npos);
+    i18n::detect_language("en");
+}
+
+TEST_F(StudioLink, ExpiredSessionOfAnActionAlsoReleasesTheStudio) {
+    sign_in_directly();
+    ASSERT_TRUE(open_studio());
+    auto action = with([](Launcher& l, Launcher::Cx&) { return fake_job(l.action_rx); });
+    action.send(launcher::ActionResult(std::unexpected(core::Error::session_expired())));
+    next_tick();
+    EXPECT_TRUE(read([](const Launcher& l) { return !l.session && !l.studio; }));
+}
+
+}  // namespace
+}  // namespace launcher_test
