@@ -127,9 +127,9 @@ TEST_F(BlocksTest, APressOnAnEnabledButtonTakesTheCaretAndADisabledOneLeavesIt) 
             window->focus(field_focus);
             window->draw();
             gui::ElementId id(c.name, tone);
-            gui::press_element(*window, id);
+            gui::press(*window, gui::IdChain(id));
             EXPECT_EQ(window->is_focused(field_focus), c.focus_kept);
-            gui::release(*window, gui::center_of(gui::element(*window, id)));
+            gui::release(*window, gui::IdChain(id));
             // The caller's handler runs on a disabled button too; what it calls decides.
             EXPECT_EQ(*clicks, ++expected_clicks);
         }
