@@ -27,12 +27,17 @@ struct StudioView::Listener {
     std::vector<StudioEvent>* events;
 };
 
-StudioView::StudioView(gui::Size size) {
+StudioView::StudioView(gui::Size size) : test_(std::make_unique<gui::TestApp>()), app_(&test_->app()) { open(size); }
+
+StudioView::StudioView(gui::App& app, gui::Size size) : app_(&app) { open(size); }
+
+void StudioView::open(gui::Size size) {
+    gui::App& t = *app_;
     input::bind_text_input_keys(t);
     model::Session session{"token-1", {"123456789012345678", "Ada"}};
     // Nothing listens there: the load job that the Studio starts at once is dropped below.
     studio.emplace(new_studio_entity(t, "http://127.0.0.1:9", session));
-    listener_.emplace(t.app().new_entity<Listener>([&](gui::Context<Listener>& cx) {
+    listener_.emplace(t.new_entity<Listener>([&](gui::Context<Listener>& cx) {
         cx.subscribe<StudioEvent>(*studio, [](Listener& l, const gui::Entity<Studio>&, const StudioEvent& e,
                                               gui::Context<Listener>&) { l.events->push_back(e); })
             .detach();
@@ -43,25 +48,25 @@ StudioView::StudioView(gui::Size size) {
         s.job_started.reset();
         s.status.clear();
     });
-    window = &t.open_view(size, *studio);
+    window = &gui::open_test_window(t, size, [view = *studio](gui::Window&, gui::App&) { return gui::view_of(view); });
 }
 
 StudioView::~StudioView() = default;
 
 void StudioView::set(const std::function<void(Studio&, gui::Context<Studio>&)>& fn) {
-    studio->update(t, [&](Studio& s, gui::Context<Studio>& cx) {
+    studio->update(*app_, [&](Studio& s, gui::Context<Studio>& cx) {
         fn(s, cx);
         cx.notify();
     });
-    t.draw();
+    if (window) draw();
 }
 
 void StudioView::act(const std::function<void(Studio&, gui::Window&, gui::Context<Studio>&)>& fn) {
-    studio->update(t, [&](Studio& s, gui::Context<Studio>& cx) {
+    studio->update(*app_, [&](Studio& s, gui::Context<Studio>& cx) {
         fn(s, *window, cx);
         cx.notify();
     });
-    t.draw();
+    draw();
 }
 
 void StudioView::reveal(const gui::IdChain& chain) {
@@ -76,9 +81,11 @@ void StudioView::reveal(const gui::IdChain& chain) {
         float delta = 0;
         if (node->bounds.bottom() > area.bottom()) delta = -(node->bounds.bottom() - area.bottom() + 8);
         else if (node->bounds.top() < area.top()) delta = area.top() - node->bounds.top() + 8;
-        if (delta == 0) return;
+        if (delta == 0) break;
         gui::scroll_at(*window, gui::center_of(*scroll), {0, delta});
     }
+    // The wheel left the pointer over the page; a user's hand moves on.
+    gui::leave(*window);
 }
 
 void StudioView::load(Json user, std::vector<model::Server> servers, std::optional<std::string> open) {

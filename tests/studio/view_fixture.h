@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,15 @@ Json user_with_roles(std::vector<std::pair<std::string, Json>> roles, bool platf
 
 class StudioView {
 public:
+    // On the headless platform.
     explicit StudioView(gui::Size size = {1240, 780});
+    // On an app of the caller's (the Qt platform, for pixels).
+    StudioView(gui::App& app, gui::Size size);
     ~StudioView();
+
+    gui::App& app() { return *app_; }
+    gui::TestApp& test_app() { return *test_; }
+    void draw() { window->draw(); }
 
     // Runs `fn` on the Studio inside an update, then draws the new frame.
     void set(const std::function<void(Studio&, gui::Context<Studio>&)>& fn);
@@ -38,7 +46,7 @@ public:
     void act(const std::function<void(Studio&, gui::Window&, gui::Context<Studio>&)>& fn);
     template <typename R>
     R get(const std::function<R(const Studio&)>& fn) {
-        return studio->read(t, [&](const Studio& s, gui::App&) { return fn(s); });
+        return studio->read(*app_, [&](const Studio& s, gui::App&) { return fn(s); });
     }
 
     // The user, the servers and (when `open` names one) the form of that server, as after a load and
@@ -59,11 +67,14 @@ public:
     }
 
     std::vector<StudioEvent> events;
-    gui::TestApp t;
     std::optional<gui::Entity<Studio>> studio;
     gui::Window* window = nullptr;
 
 private:
+    void open(gui::Size size);
+
+    std::unique_ptr<gui::TestApp> test_;
+    gui::App* app_ = nullptr;
     struct Listener;
     std::optional<gui::Entity<Listener>> listener_;
     std::optional<core::Sender<JobMessage>> job_sender_;

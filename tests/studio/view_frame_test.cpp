@@ -246,7 +246,7 @@ TEST(StudioFrame, TheHeaderMovesTheWindowExceptOverItsControls) {
     StudioView v;
     v.load(user_with_roles({}), {});
     auto& header = gui::element(*v.window, "studio-header");
-    auto moves = [&] { return v.t.platform_window(*v.window).moves; };
+    auto moves = [&] { return v.test_app().platform_window(*v.window).moves; };
     const int before = moves();
     gui::press(*v.window, gui::Point{header.bounds.left() + 300, header.bounds.top() + 18});
     gui::release(*v.window, gui::Point{header.bounds.left() + 300, header.bounds.top() + 18});

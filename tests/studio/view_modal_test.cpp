@@ -29,7 +29,7 @@ void open_alpha(StudioView& v) {
 }
 
 std::string field_text(StudioView& v, const studio::InputHandle& input) {
-    return input.read(v.t, [](const input::TextInput& t, gui::App&) { return std::string(t.content.view()); });
+    return input.read(v.app(), [](const input::TextInput& t, gui::App&) { return std::string(t.content.view()); });
 }
 
 // The label lines of the fields area, in order.
@@ -162,13 +162,13 @@ TEST(StudioDialogs, EscapeClosesAnIdleDialogFromAFieldOrTheCard) {
         SCOPED_TRACE(from_field ? "field" : "card");
         StudioView v;
         // Were Escape to reach the field, it would move the caret to the start.
-        v.t.app().bind_keys({gui::KeyBinding::make("escape", text_input::Home{}, input::key_context)});
+        v.app().bind_keys({gui::KeyBinding::make("escape", text_input::Home{}, input::key_context)});
         open_alpha(v);
         v.act([](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_entry_editor(false, std::nullopt, w, cx); });
         // Opening put the caret into the title field.
         auto title = v.get<studio::InputHandle>(
             [](const Studio& s) { return std::get<studio::StudioModal::EntryEditor>(s.modal->modal.value).inputs.title; });
-        auto title_focus = title.read(v.t, [](const input::TextInput& t, gui::App&) { return t.focus_handle; });
+        auto title_focus = title.read(v.app(), [](const input::TextInput& t, gui::App&) { return t.focus_handle; });
         EXPECT_TRUE(v.window->is_focused(title_focus));
         gui::type_text(*v.window, "Be");
         if (!from_field) gui::focus_element(*v.window, "modal-card");
@@ -176,7 +176,7 @@ TEST(StudioDialogs, EscapeClosesAnIdleDialogFromAFieldOrTheCard) {
         EXPECT_FALSE(v.get<bool>([](const Studio& s) { return s.modal.has_value(); }));
         EXPECT_EQ(v.window->focused_id(), 0u);
         EXPECT_EQ(field_text(v, title), "Be");
-        EXPECT_EQ(title.read(v.t, [](const input::TextInput& t, gui::App&) { return t.selected_range.start; }), 2u);
+        EXPECT_EQ(title.read(v.app(), [](const input::TextInput& t, gui::App&) { return t.selected_range.start; }), 2u);
     }
 }
 
@@ -272,7 +272,7 @@ TEST(StudioDialogs, AFailedSubmitPutsTheCaretBackIntoTheFirstField) {
     });
     auto id_focus = v.get<gui::FocusHandle>([&](const Studio& s) {
         const auto& form = std::get<studio::StudioModal::CreateServer>(s.modal->modal.value).form;
-        return form.input("id").read(v.t, [](const input::TextInput& t, gui::App&) { return t.focus_handle; });
+        return form.input("id").read(v.app(), [](const input::TextInput& t, gui::App&) { return t.focus_handle; });
     });
     EXPECT_TRUE(v.window->is_focused(id_focus));
     EXPECT_TRUE(v.has("modal-error"));

@@ -27,7 +27,7 @@ void open_owner(StudioView& v, model::Server server, StudioTab tab = StudioTab::
 }
 
 std::string input_text(StudioView& v, std::string_view key) {
-    return v.get<std::string>([&](const Studio& s) { return studio::form_text(*s.form, key, v.t); });
+    return v.get<std::string>([&](const Studio& s) { return studio::form_text(*s.form, key, v.app()); });
 }
 
 float opacity(StudioView& v, const IdChain& chain) { return gui::painted_style(*v.window, chain).opacity; }
@@ -363,8 +363,8 @@ TEST(StudioPages, ClicksReachTheirHandlersAndTheGuardsHold) {
                 // directly to show that the handler refuses on its own.
                 auto& node = gui::element(*v.window, c.target);
                 ASSERT_TRUE(node.interactivity && node.interactivity->click.size() == 1);
-                node.interactivity->click[0](gui::ClickEvent{}, *v.window, v.t);
-                v.t.draw();
+                node.interactivity->click[0](gui::ClickEvent{}, *v.window, v.app());
+                v.draw();
             } else {
                 v.click(c.target);
             }
