@@ -27,27 +27,32 @@ struct StudioView::Listener {
     std::vector<StudioEvent>* events;
 };
 
-StudioView::StudioView(gui::Size size) : test_(std::make_unique<gui::TestApp>()), app_(&test_->app()) { open(size); }
+StudioView::StudioView(gui::Size size) : test_(std::make_unique<gui::TestApp>()), app_(&test_->app()) { open(size, {}); }
 
-StudioView::StudioView(gui::App& app, gui::Size size) : app_(&app) { open(size); }
+StudioView::StudioView(gui::App& app, gui::Size size, std::optional<Service> service) : app_(&app) {
+    open(size, std::move(service));
+}
 
-void StudioView::open(gui::Size size) {
+void StudioView::open(gui::Size size, std::optional<Service> service) {
     gui::App& t = *app_;
     input::bind_text_input_keys(t);
-    model::Session session{"token-1", {"123456789012345678", "Ada"}};
-    // Nothing listens there: the load job that the Studio starts at once is dropped below.
-    studio.emplace(new_studio_entity(t, "http://127.0.0.1:9", session));
+    const bool offline = !service;
+    // Offline nothing listens at the address: the load job that the Studio starts at once is dropped.
+    if (!service) service = Service{"http://127.0.0.1:9", {"token-1", {"123456789012345678", "Ada"}}};
+    studio.emplace(new_studio_entity(t, service->api_url, service->session));
     listener_.emplace(t.new_entity<Listener>([&](gui::Context<Listener>& cx) {
         cx.subscribe<StudioEvent>(*studio, [](Listener& l, const gui::Entity<Studio>&, const StudioEvent& e,
                                               gui::Context<Listener>&) { l.events->push_back(e); })
             .detach();
         return Listener{&events};
     }));
-    set([](Studio& s, gui::Context<Studio>&) {
-        s.job.reset();
-        s.job_started.reset();
-        s.status.clear();
-    });
+    if (offline) {
+        set([](Studio& s, gui::Context<Studio>&) {
+            s.job.reset();
+            s.job_started.reset();
+            s.status.clear();
+        });
+    }
     window = &gui::open_test_window(t, size, [view = *studio](gui::Window&, gui::App&) { return gui::view_of(view); });
 }
 

@@ -32,8 +32,14 @@ class StudioView {
 public:
     // On the headless platform.
     explicit StudioView(gui::Size size = {1240, 780});
-    // On an app of the caller's (the Qt platform, for pixels).
-    StudioView(gui::App& app, gui::Size size);
+    // Where a Studio that talks to a service finds it, and who is signed in.
+    struct Service {
+        std::string api_url;
+        model::Session session;
+    };
+    // On an app of the caller's (the Qt platform, for pixels and Qt's own dialogs); with a service,
+    // the Studio's own load job runs against it.
+    StudioView(gui::App& app, gui::Size size, std::optional<Service> service = std::nullopt);
     ~StudioView();
 
     gui::App& app() { return *app_; }
@@ -71,7 +77,7 @@ public:
     gui::Window* window = nullptr;
 
 private:
-    void open(gui::Size size);
+    void open(gui::Size size, std::optional<Service> service);
 
     std::unique_ptr<gui::TestApp> test_;
     gui::App* app_ = nullptr;
