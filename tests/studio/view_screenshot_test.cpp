@@ -260,21 +260,29 @@ std::vector<Shot> shots() {
     };
 }
 
-TEST(StudioScreenshots, EveryScreenInEnglishJapaneseAndThai) {
+// Draws every shot in English, Japanese and Thai in a fresh Qt window of `size`, and hands it over with
+// the name its picture has in the docs.
+void for_each_shot(gui::Size size, const std::function<void(const Shot&, StudioView&, const std::string& suffix)>& fn) {
     Media media;
     for (const char* code : {"en", "ja", "th"}) {
         LanguageScope language(code);
+        const std::string suffix = std::string_view(code) == "en" ? "" : "-" + std::string(code);
         for (const auto& shot : shots()) {
             SCOPED_TRACE(std::string(shot.name) + " " + code);
             gui::QtTestApp qt;
-            StudioView v(qt.app(), {1240, 780});
+            StudioView v(qt.app(), size);
             shot.setup(v, media);
-            const std::string name = std::string("studio-") + shot.name + (std::string_view(code) == "en" ? "" : "-" + std::string(code));
-            QImage image = gui::screenshot(*v.window, name);
-            ASSERT_EQ(image.size(), QSize(1240, 780));
-            shot.check(image, v);
+            fn(shot, v, suffix);
         }
     }
+}
+
+TEST(StudioScreenshots, EveryScreenInEnglishJapaneseAndThai) {
+    for_each_shot({1240, 780}, [](const Shot& shot, StudioView& v, const std::string& suffix) {
+        QImage image = gui::screenshot(*v.window, std::string("studio-") + shot.name + suffix);
+        ASSERT_EQ(image.size(), QSize(1240, 780));
+        shot.check(image, v);
+    });
 }
 
 // Every element that takes a click, scrolled into view, lies wholly inside the window and its clip.
@@ -320,19 +328,13 @@ void expect_readable(StudioView& v) {
 }
 
 TEST(StudioScreenshots, AtTheMinimumSizeEverythingCanBeReachedAndRead) {
-    Media media;
-    for (const char* code : {"en", "ja", "th"}) {
-        LanguageScope language(code);
-        for (const auto& shot : shots()) {
-            SCOPED_TRACE(std::string(shot.name) + " " + code);
-            gui::QtTestApp qt;
-            StudioView v(qt.app(), {1000, 680});
-            shot.setup(v, media);
-            expect_readable(v);
-            if (std::string_view(shot.name) == "details") gui::screenshot(*v.window, std::string("studio-details-1000x680") + (std::string_view(code) == "en" ? "" : "-" + std::string(code)));
-            if (std::string_view(shot.name) != "busy") expect_reachable(v);
-        }
-    }
+    for_each_shot({1000, 680}, [](const Shot& shot, StudioView& v, const std::string& suffix) {
+        expect_readable(v);
+        const std::string_view name = shot.name;
+        if (name == "details") gui::screenshot(*v.window, "studio-details-1000x680" + suffix);
+        // Under the busy overlay nothing but its own button is meant to be reached.
+        if (name != "busy") expect_reachable(v);
+    });
 }
 
 }  // namespace
