@@ -411,14 +411,19 @@ public:
 
     void defer(std::function<void(App&)> fn) { app_.defer(std::move(fn)); }
 
-    // An element listener bound to this entity by its weak handle: the event runs
-    // `fn(T&, const E&, Window&, Context<T>&)` inside an update; once the entity is gone the event is
-    // dropped ("entity released").
+    // An element listener bound to this entity by its weak handle: the event runs `fn` inside an
+    // update; once the entity is gone the event is dropped ("entity released"). `fn` takes what it
+    // needs: `(T&, Context<T>&)`, `(T&, const E&, Context<T>&)` or `(T&, const E&, Window&, Context<T>&)`.
     template <typename F>
     auto listener(F fn) const {
         WeakEntity<T> weak = self_;
         return [weak, fn = std::move(fn)](const auto& event, Window& window, App& app) mutable {
-            (void)weak.update(app, [&](T& t, Context<T>& cx) { fn(t, event, window, cx); });
+            using E = std::remove_cvref_t<decltype(event)>;
+            (void)weak.update(app, [&](T& t, Context<T>& cx) {
+                if constexpr (std::is_invocable_v<F&, T&, const E&, Window&, Context<T>&>) fn(t, event, window, cx);
+                else if constexpr (std::is_invocable_v<F&, T&, const E&, Context<T>&>) fn(t, event, cx);
+                else fn(t, cx);
+            });
         };
     }
 

@@ -71,6 +71,27 @@ struct KeyListener {
     EventHandler<KeyDownEvent> fn;
 };
 
+// Lets a view read and set the offset of the scroll container that tracks it (`track_scroll`):
+// a new page starts at the top with `scroll_to({0, 0})`. Copies share one state; what is set takes
+// effect, clamped like the wheel, when the next frame is drawn.
+class ScrollHandle {
+public:
+    ScrollHandle() : state_(std::make_shared<State>()) {}
+    // As of the last frame.
+    Point offset() const { return state_->offset; }
+    Point max_offset() const { return state_->max; }
+    void scroll_to(Point offset) { state_->requested = offset; }
+
+private:
+    friend class Window;
+    struct State {
+        Point offset;
+        Point max;
+        std::optional<Point> requested;
+    };
+    std::shared_ptr<State> state_;
+};
+
 // Listeners, looks and focus of an element; allocated only for elements that have any.
 struct Interactivity {
     std::vector<MouseHandler<MouseDownEvent>> mouse_down;
@@ -84,6 +105,7 @@ struct Interactivity {
     std::optional<StyleRefinement> active_look;
     std::optional<StyleRefinement> focus_look;
     std::optional<FocusHandle> tracked_focus;
+    std::optional<ScrollHandle> tracked_scroll;
     std::string key_context;
     bool block_mouse = false;
     bool drag_area = false;
@@ -219,6 +241,8 @@ public:
     // A press here that no mouse-blocking element covers moves the window.
     GUI_BUILDER_METHOD(window_drag_area, (), node().interactive().drag_area = true)
     GUI_BUILDER_METHOD(track_focus, (const FocusHandle& handle), node().interactive().tracked_focus = handle)
+    // The scroll container's offset is read and set through `handle`.
+    GUI_BUILDER_METHOD(track_scroll, (const ScrollHandle& handle), node().interactive().tracked_scroll = handle)
     GUI_BUILDER_METHOD(key_context, (std::string context), node().interactive().key_context = std::move(context))
 
     // Mouse listeners as the window dispatches them: capture pass first, then bubble pass.
@@ -357,10 +381,15 @@ public:
         for (auto& e : elements) add(std::move(e));
         return std::move(*this);
     }
-    // `fn(Div)` applied when `condition` holds: `div().when(open, [](Div d) { return d.bg(...); })`.
-    template <typename F>
-    Div when(bool condition, F&& fn) && {
-        if (condition) return std::forward<F>(fn)(std::move(*this));
+    // A child that may be absent: nothing is added for an empty optional.
+    template <typename E>
+    Div& child(std::optional<E> element) & {
+        if (element) add(AnyElement(std::move(*element)));
+        return *this;
+    }
+    template <typename E>
+    Div&& child(std::optional<E> element) && {
+        if (element) add(AnyElement(std::move(*element)));
         return std::move(*this);
     }
 

@@ -4,11 +4,13 @@
 //   subscribe, defer, timer loops), Task, Subscription, FocusHandle, WindowHandle, the file and
 //   colour prompts.
 // - element.h: div(), text(), img(), svg(), custom(), deferred(), ElementId, listeners and looks.
-// - style.h: lengths (px, rem, relative, full), Style, the fluent style methods, StyleRefinement.
+// - style.h: lengths (px, rem, fraction, percent, full), Style, the fluent style methods (when,
+//   when_some, border, shadow with box_shadow), StyleRefinement.
 // - color.h: Hsla, rgb(0xRRGGBB), rgba(0xRRGGBBAA), linear_gradient.
 // - window.h: Window (focus, rem size, text style, minimise, drag) and the phase contexts of custom
 //   elements (RequestLayoutContext, PrepaintContext, PaintContext).
-// - input.h: events, Keystroke, actions and KeyBinding, InputHandler (the IME operations).
+// - input.h: events, Keystroke, actions and KeyBinding, InputHandler (the IME operations);
+//   text_range.h: TextRange and TextSelection, shared with the text field.
 // - text.h: TextRun, ShapedLine, TextSystem.
 // - assets.h: AssetSource. qt_platform.h: the platform to run on. testing.h: test support.
 #pragma once

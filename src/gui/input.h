@@ -15,6 +15,7 @@
 
 #include "core/error.h"
 #include "gui/geometry.h"
+#include "gui/text_range.h"
 
 namespace gui {
 
@@ -78,12 +79,12 @@ struct KeyUpEvent {
 // The input method's events, already in UTF-16 ranges of the focused text.
 struct ImeCommitEvent {
     std::string text;
-    std::optional<std::pair<std::size_t, std::size_t>> replacement;  // UTF-16 range replaced by the text
+    std::optional<TextRange> replacement;  // UTF-16 range replaced by the text
 };
 struct ImePreeditEvent {
     std::string text;
     std::optional<std::size_t> cursor;  // UTF-16 offset inside the composed text
-    std::optional<std::pair<std::size_t, std::size_t>> replacement;
+    std::optional<TextRange> replacement;
 };
 
 using InputEvent = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, ScrollWheelEvent, MouseExitEvent,
@@ -132,42 +133,30 @@ struct KeyBinding {
     static KeyBinding make_value(std::string_view keys, ActionValue action, std::string_view context);
 };
 
-struct Utf16Range {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    friend bool operator==(const Utf16Range&, const Utf16Range&) = default;
-};
-
-struct Utf16Selection {
-    Utf16Range range;
-    bool reversed = false;
-    friend bool operator==(const Utf16Selection&, const Utf16Selection&) = default;
-};
-
 // The text input handler that the focused field hands to its window every paint. The platform calls
 // it between frames, never inside an update; every range counts UTF-16 code units.
 class InputHandler {
 public:
     virtual ~InputHandler() = default;
     // 1. The selected range.
-    virtual std::optional<Utf16Selection> selected_text_range(bool ignore_disabled_input, Window& window,
+    virtual std::optional<TextSelection> selected_text_range(bool ignore_disabled_input, Window& window,
                                                               App& app) = 0;
     // 2. The composition (marked) range.
-    virtual std::optional<Utf16Range> marked_text_range(Window& window, App& app) = 0;
+    virtual std::optional<TextRange> marked_text_range(Window& window, App& app) = 0;
     // 3. The text of a range; `adjusted` receives the range actually answered.
-    virtual std::optional<std::string> text_for_range(Utf16Range range, std::optional<Utf16Range>& adjusted,
+    virtual std::optional<std::string> text_for_range(TextRange range, std::optional<TextRange>& adjusted,
                                                       Window& window, App& app) = 0;
     // 4. Replaces a range (or the composition, or the selection) with text.
-    virtual void replace_text_in_range(std::optional<Utf16Range> range, std::string_view text, Window& window,
+    virtual void replace_text_in_range(std::optional<TextRange> range, std::string_view text, Window& window,
                                        App& app) = 0;
     // 5. The same, and marks the new text as the composition; `new_selected` counts inside the text.
-    virtual void replace_and_mark_text_in_range(std::optional<Utf16Range> range, std::string_view text,
-                                                std::optional<Utf16Range> new_selected, Window& window,
+    virtual void replace_and_mark_text_in_range(std::optional<TextRange> range, std::string_view text,
+                                                std::optional<TextRange> new_selected, Window& window,
                                                 App& app) = 0;
     // 6. Ends the composition, keeping its text.
     virtual void unmark_text(Window& window, App& app) = 0;
     // 7. The window rectangle of a range.
-    virtual std::optional<Bounds> bounds_for_range(Utf16Range range, Window& window, App& app) = 0;
+    virtual std::optional<Bounds> bounds_for_range(TextRange range, Window& window, App& app) = 0;
     // 8. The UTF-16 offset at a window point.
     virtual std::optional<std::size_t> character_index_for_point(Point point, Window& window, App& app) = 0;
     // 9. Whether the field takes text input at all.
@@ -180,8 +169,8 @@ class PlatformInputHandler {
 public:
     virtual ~PlatformInputHandler() = default;
     virtual bool has_focused_input() = 0;
-    virtual std::optional<Utf16Selection> selection() = 0;
-    virtual std::optional<Utf16Range> marked_range() = 0;
+    virtual std::optional<TextSelection> selection() = 0;
+    virtual std::optional<TextRange> marked_range() = 0;
     virtual std::string text() = 0;  // the whole text of the field
     virtual std::optional<Bounds> cursor_rectangle() = 0;
 };

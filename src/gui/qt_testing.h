@@ -10,12 +10,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "gui/app.h"
 #include "gui/assets.h"
 #include "gui/element.h"
+#include "gui/testing.h"
 #include "gui/window.h"
 
 class QApplication;
@@ -28,28 +31,20 @@ namespace gui {
 QApplication& qt_app();
 
 // An app on the real Qt platform, for pixels and Qt's own events.
-class QtTestApp {
+class QtTestApp : public AppHarness {
 public:
     explicit QtTestApp(std::shared_ptr<const AssetSource> assets = nullptr);
     ~QtTestApp();
-    App& app() { return *app_; }
-    operator App&() { return *app_; }
-    // Opens a window of `size` whose root view `build` makes, and draws its first frame.
-    Window& open_window(Size size, std::function<AnyView(Window&, App&)> build);
-    template <typename T>
-    Window& open_view(Size size, const Entity<T>& view) {
-        return open_window(size, [view](Window&, App&) { return view_of(view); });
-    }
     // Runs Qt's pending events (timers due, posted calls, decoded images arriving).
     void process_events();
-
-private:
-    std::unique_ptr<App> app_;
 };
 
 // The window's current frame (drawn first when it asked for one) rendered offscreen through the
 // same painter the window paints with, images decoded on the spot; `scale` device pixels per px.
 QImage render(Window& window, float scale = 1);
+// The image files and SVG assets the window's current frame could not draw (unreadable, missing,
+// or not valid SVG), images first, as rendering the frame finds them.
+std::vector<std::string> undrawable_resources(Window& window);
 core::Status write_png(const QImage& image, const std::filesystem::path& file);
 core::Status write_png(Window& window, const std::filesystem::path& file);
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,9 +38,9 @@ struct Length {
 
 inline constexpr Length auto_length() { return {}; }
 inline constexpr Length px(float v) { return {Length::Kind::Px, v}; }
-inline constexpr Length rems(float v) { return {Length::Kind::Rem, v}; }
 inline constexpr Length rem(float v) { return {Length::Kind::Rem, v}; }
-inline constexpr Length relative(float fraction) { return {Length::Kind::Fraction, fraction}; }
+// A fraction of the parent's size: fraction(0.5) is percent(50).
+inline constexpr Length fraction(float f) { return {Length::Kind::Fraction, f}; }
 inline constexpr Length percent(float p) { return {Length::Kind::Fraction, p / 100.0f}; }
 inline constexpr Length full() { return {Length::Kind::Fraction, 1.0f}; }
 
@@ -70,6 +71,11 @@ struct BoxShadow {
     float blur_radius = 0;
     float spread_radius = 0;
 };
+
+// A CSS box-shadow: `box_shadow(rgba(0x00000066), {0, 8}, 24)` is "0 8px 24px #00000066".
+inline BoxShadow box_shadow(Hsla color, Point offset, float blur_radius, float spread_radius = 0) {
+    return {color, offset, blur_radius, spread_radius};
+}
 
 // The text style children inherit; every field unset means "as the parent".
 struct TextStyleRefinement {
@@ -152,7 +158,7 @@ public:
     GUI_STYLE_METHOD(flex_shrink_0, (), s.shrink = 0)
     GUI_STYLE_METHOD(flex_basis, (Length v), s.basis = v)
     GUI_STYLE_METHOD(flex_none, (), s.grow = 0; s.shrink = 0)
-    GUI_STYLE_METHOD(flex_1, (), s.grow = 1; s.shrink = 1; s.basis = gui::relative(0))
+    GUI_STYLE_METHOD(flex_1, (), s.grow = 1; s.shrink = 1; s.basis = gui::fraction(0))
     GUI_STYLE_METHOD(gap, (Length v), s.gap = {v, v})
     GUI_STYLE_METHOD(gap_x, (Length v), s.gap.x = v)
     GUI_STYLE_METHOD(gap_y, (Length v), s.gap.y = v)
@@ -223,12 +229,15 @@ public:
     GUI_STYLE_METHOD(border_b, (float width_px), s.border_widths.bottom = width_px)
     GUI_STYLE_METHOD(border_l, (float width_px), s.border_widths.left = width_px)
     GUI_STYLE_METHOD(border_color, (Hsla c), s.border_color = c)
+    // Every side `width_px` wide in colour `c`.
+    GUI_STYLE_METHOD(border, (float width_px, Hsla c), s.border_widths = Edges<float>::all(width_px); s.border_color = c)
     GUI_STYLE_METHOD(rounded, (Length v), s.corner_radii = Corners<Length>::all(v))
     GUI_STYLE_METHOD(rounded_tl, (Length v), s.corner_radii.top_left = v)
     GUI_STYLE_METHOD(rounded_tr, (Length v), s.corner_radii.top_right = v)
     GUI_STYLE_METHOD(rounded_br, (Length v), s.corner_radii.bottom_right = v)
     GUI_STYLE_METHOD(rounded_bl, (Length v), s.corner_radii.bottom_left = v)
     GUI_STYLE_METHOD(shadow, (std::vector<BoxShadow> shadows), s.box_shadows = shadows)
+    GUI_STYLE_METHOD(shadow, (BoxShadow one), s.box_shadows = {one})
     GUI_STYLE_METHOD(opacity, (float v), s.opacity = v)
     GUI_STYLE_METHOD(cursor, (CursorStyle c), s.cursor = c)
     GUI_STYLE_METHOD(cursor_pointer, (), s.cursor = CursorStyle::PointingHand)
@@ -251,8 +260,47 @@ public:
     GUI_STYLE_METHOD(truncate, (), s.text.white_space = WhiteSpace::NoWrap; s.text.ellipsis = true;
                      s.overflow = {Overflow::Hidden, Overflow::Hidden})
 
+    // `fn` applied to the builder when `condition` holds: `div().when(open, [](Div& d) { d.bg(...); })`.
+    // `fn` may also take the builder by value and return it.
+    template <typename F>
+    Self when(bool condition, F&& fn) && {
+        if (condition) apply(fn);
+        return std::move(self());
+    }
+    template <typename F>
+    Self& when(bool condition, F&& fn) & {
+        if (condition) apply(fn);
+        return self();
+    }
+    // `fn(builder, value)` applied when `value` holds one.
+    template <typename T, typename F>
+    Self when_some(const std::optional<T>& value, F&& fn) && {
+        if (value) apply(fn, *value);
+        return std::move(self());
+    }
+    template <typename T, typename F>
+    Self& when_some(const std::optional<T>& value, F&& fn) & {
+        if (value) apply(fn, *value);
+        return self();
+    }
+
 private:
     Self& self() { return static_cast<Self&>(*this); }
+    template <typename F, typename... A>
+    void apply(F& fn, const A&... a) {
+        constexpr bool by_value = [] {
+            if constexpr (std::is_invocable_v<F&, Self&&, const A&...>)
+                return std::is_convertible_v<std::invoke_result_t<F&, Self&&, const A&...>, Self>;
+            return false;
+        }();
+        if constexpr (by_value) {
+            self() = fn(std::move(self()), a...);
+        } else {
+            static_assert(std::is_invocable_v<F&, Self&, const A&...>,
+                          "the function takes the builder by reference, or by value and returns it");
+            fn(self(), a...);
+        }
+    }
 };
 
 class StyleRefinement : public StyleMethods<StyleRefinement> {

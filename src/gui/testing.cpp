@@ -50,11 +50,7 @@ Window& open_test_window(App& app, Size size, std::function<AnyView(Window&, App
     return *w;
 }
 
-Window& TestApp::open_window(Size size, std::function<AnyView(Window&, App&)> build) {
-    return open_test_window(*app_, size, std::move(build));
-}
-
-void TestApp::draw() {
+void AppHarness::draw() {
     for (const auto& h : app_->windows())
         if (Window* w = app_->window_by_id(h.window_id())) w->draw();
 }

@@ -47,22 +47,36 @@ inline IdChain operator/(IdChain outer, const IdChain& inner) {
     return outer;
 }
 
-class TestApp {
-public:
-    TestApp();
-    ~TestApp();
-    App& app() { return *app_; }
-    TestPlatform& platform() { return *platform_; }
-    operator App&() { return *app_; }
+// Opens a window on any app's platform and draws its first frame; a window that does not open
+// stops the test binary (nothing after it could run).
+Window& open_test_window(App& app, Size size, std::function<AnyView(Window&, App&)> build);
 
+// An app for a test, on whichever platform the test runs on.
+class AppHarness {
+public:
+    App& app() { return *app_; }
+    operator App&() { return *app_; }
     // Opens a window of `size` whose root view `build` makes, and draws its first frame.
-    Window& open_window(Size size, std::function<AnyView(Window&, App&)> build);
+    Window& open_window(Size size, std::function<AnyView(Window&, App&)> build) {
+        return open_test_window(*app_, size, std::move(build));
+    }
     template <typename T>
     Window& open_view(Size size, const Entity<T>& view) {
         return open_window(size, [view](Window&, App&) { return view_of(view); });
     }
     // Draws every window that asked for a frame.
     void draw();
+
+protected:
+    std::unique_ptr<App> app_;
+};
+
+// An app on the headless test platform.
+class TestApp : public AppHarness {
+public:
+    TestApp();
+    ~TestApp();
+    TestPlatform& platform() { return *platform_; }
     // Moves the clock on (running due timers), then draws.
     void advance(Duration by);
     // The platform window under a framework window, to read what was asked of it.
@@ -70,12 +84,7 @@ public:
 
 private:
     TestPlatform* platform_;
-    std::unique_ptr<App> app_;
 };
-
-// Opens a window on any app's platform and draws its first frame; a window that does not open
-// stops the test binary (nothing after it could run).
-Window& open_test_window(App& app, Size size, std::function<AnyView(Window&, App&)> build);
 
 // Lookups in the last rendered frame.
 // The element the chain names, or null.

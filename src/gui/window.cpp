@@ -101,7 +101,7 @@ Node* Window::find(const ElementId& id) const {
 
 Point Window::scroll_offset_of(const Node& node) const {
     auto it = scroll_offsets_.find(node.key);
-    return it == scroll_offsets_.end() ? Point{} : it->second;
+    return it == scroll_offsets_.end() ? Point{} : it->second.offset;
 }
 
 // ---- Platform events ----

@@ -23,6 +23,8 @@ inline constexpr float default_rem_size = 16;
 inline constexpr float resize_border = 5;
 // The px a wheel notch scrolls.
 inline constexpr float wheel_notch = 48;
+// How long a scroll container's offset is kept while the container is not drawn.
+inline constexpr Duration scroll_offset_memory = std::chrono::minutes(2);
 
 class Window final : private PlatformWindowEvents, private PlatformInputHandler {
 public:
@@ -118,14 +120,16 @@ private:
     PlatformInputHandler* input_handler() override { return this; }
     // PlatformInputHandler
     bool has_focused_input() override;
-    std::optional<Utf16Selection> selection() override;
-    std::optional<Utf16Range> marked_range() override;
+    std::optional<TextSelection> selection() override;
+    std::optional<TextRange> marked_range() override;
     std::string text() override;
     std::optional<Bounds> cursor_rectangle() override;
 
     // Frame pipeline
     void expand(Node& node, Node* parent, std::uint64_t key, std::uint64_t id_scope, const TextStyle& inherited);
     void place(Node& node, Point parent_origin, Point parent_scroll, Bounds clip);
+    void place_scroll(Node& node);
+    void prune_scroll_offsets();
     void prepaint(Node& node, bool in_overlay);
     void prepaint_node(Node& node);
     void paint(Node& node, bool in_overlay);
@@ -177,7 +181,13 @@ private:
     std::vector<std::string> duplicate_ids_;
     std::unordered_set<std::string> reported_duplicates_;
 
-    std::unordered_map<std::uint64_t, Point> scroll_offsets_;
+    struct ScrollState {
+        Point offset;
+        Clock::time_point drawn;
+    };
+    std::unordered_map<std::uint64_t, ScrollState> scroll_offsets_;
+    Clock::time_point frame_time_;
+    Clock::time_point offsets_pruned_;
     std::unordered_set<std::uint64_t> pressed_keys_;
     std::unordered_set<std::uint64_t> pending_clicks_;
     std::optional<MouseDownEvent> pending_click_down_;
@@ -195,8 +205,8 @@ private:
     std::unique_ptr<InputHandler> retired_input_handler_;
     struct ImeSnapshot {
         bool present = false;
-        std::optional<Utf16Selection> selection;
-        std::optional<Utf16Range> marked;
+        std::optional<TextSelection> selection;
+        std::optional<TextRange> marked;
         std::string text;
         std::optional<Bounds> cursor_rect;
     } ime_;

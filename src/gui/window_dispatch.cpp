@@ -195,19 +195,21 @@ void Window::dispatch_scroll(const ScrollWheelEvent& e) {
         }
     }
     if (default_prevented_) return;
-    // The wheel scrolls the innermost scroll container under the pointer that can move that way.
+    // The wheel scrolls the innermost scroll container under the pointer that can move that way; one
+    // whose content fits, or that is at its end, passes it on to the one around it.
     for (std::size_t i = hitboxes_.size(); i-- > 0;) {
         if (!hovered_[i]) continue;
         Node& n = *hitboxes_[i].node;
         if (!detail::scrolls(n.style)) continue;
-        Point& offset = scroll_offsets_[n.key];
-        float max_x = std::max(0.0f, n.layout.content_size.width - n.bounds.size.width);
-        float max_y = std::max(0.0f, n.layout.content_size.height - n.bounds.size.height);
+        auto state = scroll_offsets_.find(n.key);
+        if (state == scroll_offsets_.end()) continue;  // not placed in this frame
+        Point& offset = state->second.offset;
+        Point max = detail::max_scroll_offset(n);
         Point before = offset;
-        if (n.style.overflow.y == Overflow::Scroll) offset.y = std::clamp(offset.y - e.delta.y, 0.0f, max_y);
-        if (n.style.overflow.x == Overflow::Scroll) offset.x = std::clamp(offset.x - e.delta.x, 0.0f, max_x);
-        if (offset == before && !(max_x == 0 && max_y == 0)) continue;
-        if (offset != before) refresh();
+        if (n.style.overflow.y == Overflow::Scroll) offset.y = std::clamp(offset.y - e.delta.y, 0.0f, max.y);
+        if (n.style.overflow.x == Overflow::Scroll) offset.x = std::clamp(offset.x - e.delta.x, 0.0f, max.x);
+        if (offset == before) continue;
+        refresh();
         return;
     }
 }

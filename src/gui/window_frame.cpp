@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "gui/window.h"
 #include "gui/window_detail.h"
@@ -113,6 +114,7 @@ Bounds painted_extent(const Node& node) {
             b = unite(b, clips ? painted_extent(*c).intersect(node.bounds) : painted_extent(*c));
     return b;
 }
+
 float content_width(const Node& node, float rem, float viewport_width);
 
 // Padding as the layout resolved it: percentages count against the parent's content width.
@@ -171,7 +173,9 @@ void Window::draw(bool force) {
     Size viewport = viewport_size();
     compute_layout(root_->layout, viewport, rem_size_);
     Bounds window_bounds{{0, 0}, viewport};
+    frame_time_ = app_.now();
     place(*root_, {0, 0}, {0, 0}, window_bounds);
+    prune_scroll_offsets();
 
     prepaint(*root_, false);
     std::stable_sort(overlays_.begin(), overlays_.end(),
@@ -293,14 +297,7 @@ void Window::place(Node& node, Point parent_origin, Point parent_scroll, Bounds 
     node.visible = clip.intersect(node.bounds);
     node.scroll_offset = {0, 0};
     const Style& s = node.style;
-    if (detail::scrolls(s)) {
-        Point& offset = scroll_offsets_[node.key];
-        float max_x = std::max(0.0f, node.layout.content_size.width - node.bounds.size.width);
-        float max_y = std::max(0.0f, node.layout.content_size.height - node.bounds.size.height);
-        offset.x = s.overflow.x == Overflow::Scroll ? std::clamp(offset.x, 0.0f, max_x) : 0;
-        offset.y = s.overflow.y == Overflow::Scroll ? std::clamp(offset.y, 0.0f, max_y) : 0;
-        node.scroll_offset = offset;
-    }
+    if (detail::scrolls(s)) place_scroll(node);
     Bounds child_clip = clip;
     Bounds inner{{node.bounds.left() + s.border_widths.left, node.bounds.top() + s.border_widths.top},
                  {node.bounds.size.width - s.border_widths.left - s.border_widths.right,
@@ -316,6 +313,31 @@ void Window::place(Node& node, Point parent_origin, Point parent_scroll, Bounds 
         child_clip.size.height = std::max(0.0f, b - t);
     }
     for (auto& child : node.children) place(*child, node.bounds.origin, node.scroll_offset, child_clip);
+}
+
+void Window::place_scroll(Node& node) {
+    ScrollState& state = scroll_offsets_[node.key];
+    state.drawn = frame_time_;
+    ScrollHandle* handle = node.interactivity && node.interactivity->tracked_scroll ? &*node.interactivity->tracked_scroll : nullptr;
+    if (handle && handle->state_->requested) state.offset = *std::exchange(handle->state_->requested, std::nullopt);
+    const Style& s = node.style;
+    Point max = detail::max_scroll_offset(node);
+    Point& offset = state.offset;
+    offset.x = s.overflow.x == Overflow::Scroll ? std::clamp(offset.x, 0.0f, max.x) : 0;
+    offset.y = s.overflow.y == Overflow::Scroll ? std::clamp(offset.y, 0.0f, max.y) : 0;
+    node.scroll_offset = offset;
+    if (handle) {
+        handle->state_->offset = offset;
+        handle->state_->max = max;
+    }
+}
+
+// Offsets of containers that stayed away longer than the window remembers are dropped; looking
+// once a second keeps the cost off most frames.
+void Window::prune_scroll_offsets() {
+    if (frame_time_ - offsets_pruned_ < std::chrono::seconds(1)) return;
+    offsets_pruned_ = frame_time_;
+    std::erase_if(scroll_offsets_, [&](const auto& entry) { return frame_time_ - entry.second.drawn > scroll_offset_memory; });
 }
 
 void Window::prepaint(Node& node, bool in_overlay) {

@@ -8,15 +8,11 @@ namespace gui {
 void Window::dispatch_ime(const InputEvent& event) {
     if (!input_handler_) return;
     if (const auto* commit = std::get_if<ImeCommitEvent>(&event)) {
-        std::optional<Utf16Range> range;
-        if (commit->replacement) range = Utf16Range{commit->replacement->first, commit->replacement->second};
-        input_handler_->replace_text_in_range(range, commit->text, *this, app_);
+        input_handler_->replace_text_in_range(commit->replacement, commit->text, *this, app_);
     } else if (const auto* preedit = std::get_if<ImePreeditEvent>(&event)) {
-        std::optional<Utf16Range> range;
-        if (preedit->replacement) range = Utf16Range{preedit->replacement->first, preedit->replacement->second};
-        std::optional<Utf16Range> selected;
-        if (preedit->cursor) selected = Utf16Range{*preedit->cursor, *preedit->cursor};
-        input_handler_->replace_and_mark_text_in_range(range, preedit->text, selected, *this, app_);
+        std::optional<TextRange> selected;
+        if (preedit->cursor) selected = TextRange{*preedit->cursor, *preedit->cursor};
+        input_handler_->replace_and_mark_text_in_range(preedit->replacement, preedit->text, selected, *this, app_);
     }
     if (platform_) platform_->invalidate_input_method();
 }
@@ -34,7 +30,7 @@ void Window::refresh_ime_snapshot() {
     snap.present = true;
     snap.selection = h->selected_text_range(false, *this, app_);
     snap.marked = h->marked_text_range(*this, app_);
-    std::optional<Utf16Range> adjusted;
+    std::optional<TextRange> adjusted;
     snap.text = h->text_for_range({0, std::size_t(-1) / 2}, adjusted, *this, app_).value_or("");
     if (snap.selection) {
         std::size_t caret = snap.selection->reversed ? snap.selection->range.start : snap.selection->range.end;
@@ -48,8 +44,8 @@ void Window::refresh_ime_snapshot() {
 }
 
 bool Window::has_focused_input() { return ime_.present; }
-std::optional<Utf16Selection> Window::selection() { return ime_.selection; }
-std::optional<Utf16Range> Window::marked_range() { return ime_.marked; }
+std::optional<TextSelection> Window::selection() { return ime_.selection; }
+std::optional<TextRange> Window::marked_range() { return ime_.marked; }
 std::string Window::text() { return ime_.text; }
 std::optional<Bounds> Window::cursor_rectangle() { return ime_.cursor_rect; }
 

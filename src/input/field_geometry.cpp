@@ -25,7 +25,7 @@ std::size_t index_for_x(const LineGlyphs& line, float x) {
     return line.text_length;
 }
 
-std::vector<TextRun> field_runs(std::size_t text_length, std::optional<Range> marked_range) {
+std::vector<TextRun> field_runs(std::size_t text_length, std::optional<TextRange> marked_range) {
     if (!marked_range) return {{text_length, false}};
     const std::size_t start = std::min(marked_range->start, text_length);
     const std::size_t end = std::min(std::max(marked_range->end, start), text_length);
@@ -36,49 +36,49 @@ std::vector<TextRun> field_runs(std::size_t text_length, std::optional<Range> ma
     return runs;
 }
 
-FieldPlacement place_field(const LineGlyphs& line, Rect bounds, Range selected_range, bool selection_reversed,
+FieldPlacement place_field(const LineGlyphs& line, Bounds bounds, TextRange selected_range, bool selection_reversed,
                            bool focused) {
     const std::size_t caret = selection_reversed ? selected_range.start : selected_range.end;
     const float caret_x = x_for_index(line, caret);
-    const float overflow = caret_x - bounds.width + scroll_margin;
+    const float overflow = caret_x - bounds.size.width + scroll_margin;
     const float scroll = overflow > 0 ? overflow : 0;
 
     FieldPlacement placement;
-    placement.text_origin = {bounds.x - scroll, bounds.y};
+    placement.text_origin = {bounds.left() - scroll, bounds.top()};
     if (selected_range.start < selected_range.end) {
         const float x0 = placement.text_origin.x + x_for_index(line, selected_range.start);
         const float x1 = placement.text_origin.x + x_for_index(line, selected_range.end);
-        placement.selection_quad =
-            Quad{{x0, bounds.y, x1 - x0, bounds.height}, focused ? focused_selection_color : unfocused_selection_color};
+        placement.selection_quad = Quad{{{x0, bounds.top()}, {x1 - x0, bounds.size.height}},
+                                        focused ? focused_selection_color : unfocused_selection_color};
     } else {
         placement.caret_quad =
-            Quad{{placement.text_origin.x + caret_x, bounds.y, caret_width, bounds.height}, caret_color};
+            Quad{{{placement.text_origin.x + caret_x, bounds.top()}, {caret_width, bounds.size.height}}, caret_color};
     }
     return placement;
 }
 
 std::size_t index_for_mouse_position(std::string_view content, const LineGlyphs* last_layout,
-                                     const Rect* last_bounds, Point point) {
+                                     const Bounds* last_bounds, Point point) {
     if (content.empty() || !last_layout || !last_bounds) return 0;
-    if (point.y < last_bounds->y) return 0;
-    if (point.y > last_bounds->y + last_bounds->height) return content.size();
-    return clamp_to_char_boundary(content, index_for_x(*last_layout, point.x - last_bounds->x));
+    if (point.y < last_bounds->top()) return 0;
+    if (point.y > last_bounds->bottom()) return content.size();
+    return clamp_to_char_boundary(content, index_for_x(*last_layout, point.x - last_bounds->left()));
 }
 
 std::optional<std::size_t> index_at_point(const TextInputState& state, const LineGlyphs* last_layout,
-                                          const Rect* last_bounds, Point point) {
+                                          const Bounds* last_bounds, Point point) {
     if (!last_layout || !last_bounds) return std::nullopt;
     if (state.content.empty()) return 0;
-    return core::utf16_offset_from_utf8(state.content, index_for_x(*last_layout, point.x - last_bounds->x));
+    return core::utf16_offset_from_utf8(state.content, index_for_x(*last_layout, point.x - last_bounds->left()));
 }
 
-std::optional<Rect> bounds_of_range(const TextInputState& state, const LineGlyphs* last_layout,
-                                    const Rect* last_bounds, Rect element_bounds, Range range_utf16) {
+std::optional<Bounds> bounds_of_range(const TextInputState& state, const LineGlyphs* last_layout,
+                                    const Bounds* last_bounds, Bounds element_bounds, TextRange range_utf16) {
     if (!last_layout || !last_bounds) return std::nullopt;
-    const Range bytes = state.range_from_utf16(range_utf16);
+    const TextRange bytes = state.range_from_utf16(range_utf16);
     const float x0 = x_for_index(*last_layout, bytes.start);
     const float x1 = x_for_index(*last_layout, bytes.end);
-    return Rect{last_bounds->x + x0, element_bounds.y, x1 - x0, element_bounds.height};
+    return Bounds{{last_bounds->left() + x0, element_bounds.top()}, {x1 - x0, element_bounds.size.height}};
 }
 
 }  // namespace input

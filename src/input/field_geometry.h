@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "gui/color.h"
+#include "gui/geometry.h"
 #include "input/text_input_state.h"
 
 namespace input {
@@ -16,19 +17,8 @@ inline constexpr float scroll_margin = 12.0f;
 inline constexpr float caret_width = 2.0f;
 inline constexpr float composition_underline_thickness = 1.0f;
 
-struct Point {
-    float x = 0;
-    float y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-
-struct Rect {
-    float x = 0;
-    float y = 0;
-    float width = 0;
-    float height = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
+using gui::Bounds;
+using gui::Point;
 
 // One glyph of a shaped line: the byte index in the shaped text of the character it starts, and its
 // left x relative to the line's start.
@@ -58,17 +48,16 @@ struct TextRun {
 };
 // The runs of a displayed text of `text_length` bytes: one, or the composition cut out as an
 // underlined run with empty runs dropped.
-std::vector<TextRun> field_runs(std::size_t text_length, std::optional<Range> marked_range);
+std::vector<TextRun> field_runs(std::size_t text_length, std::optional<TextRange> marked_range);
 
-// Colours as 0xAARRGGBB.
-inline constexpr std::uint32_t placeholder_color = 0xFFBEAECF;
-inline constexpr std::uint32_t caret_color = 0xFFF58BC3;
-inline constexpr std::uint32_t focused_selection_color = 0x40F58BC3;
-inline constexpr std::uint32_t unfocused_selection_color = 0xFF503D62;
+inline const gui::Hsla placeholder_color = gui::rgb(0xBEAECF);
+inline const gui::Hsla caret_color = gui::rgb(0xF58BC3);
+inline const gui::Hsla focused_selection_color = gui::rgba(0xF58BC340);
+inline const gui::Hsla unfocused_selection_color = gui::rgb(0x503D62);
 
 struct Quad {
-    Rect bounds;
-    std::uint32_t color = 0;
+    Bounds bounds;
+    gui::Hsla color;
     friend bool operator==(const Quad&, const Quad&) = default;
 };
 
@@ -79,19 +68,19 @@ struct FieldPlacement {
     std::optional<Quad> selection_quad;
 };
 // The scroll keeps the caret `scroll_margin` inside the right edge; it is recomputed every frame.
-FieldPlacement place_field(const LineGlyphs& line, Rect bounds, Range selected_range, bool selection_reversed,
+FieldPlacement place_field(const LineGlyphs& line, Bounds bounds, TextRange selected_range, bool selection_reversed,
                            bool focused);
 
 // The byte offset of `content` under a mouse position, against the line and bounds painted last. The
 // answer always lies on a character boundary of the current `content`, also when the painted line
 // belongs to an older text.
 std::size_t index_for_mouse_position(std::string_view content, const LineGlyphs* last_layout,
-                                     const Rect* last_bounds, Point point);
+                                     const Bounds* last_bounds, Point point);
 
 // The IME's position queries; none before the first paint.
 std::optional<std::size_t> index_at_point(const TextInputState& state, const LineGlyphs* last_layout,
-                                          const Rect* last_bounds, Point point);
-std::optional<Rect> bounds_of_range(const TextInputState& state, const LineGlyphs* last_layout,
-                                    const Rect* last_bounds, Rect element_bounds, Range range_utf16);
+                                          const Bounds* last_bounds, Point point);
+std::optional<Bounds> bounds_of_range(const TextInputState& state, const LineGlyphs* last_layout,
+                                    const Bounds* last_bounds, Bounds element_bounds, TextRange range_utf16);
 
 }  // namespace input

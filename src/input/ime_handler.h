@@ -19,18 +19,18 @@ public:
     ImeHandler(gui::Entity<TextInput> input_entity, gui::Bounds element_bounds)
         : input_entity(std::move(input_entity)), element_bounds(element_bounds) {}
 
-    std::optional<gui::Utf16Selection> selected_text_range(bool ignore_disabled_input, gui::Window& window,
+    std::optional<gui::TextSelection> selected_text_range(bool ignore_disabled_input, gui::Window& window,
                                                            gui::App& app) override;
-    std::optional<gui::Utf16Range> marked_text_range(gui::Window& window, gui::App& app) override;
-    std::optional<std::string> text_for_range(gui::Utf16Range range, std::optional<gui::Utf16Range>& adjusted,
+    std::optional<gui::TextRange> marked_text_range(gui::Window& window, gui::App& app) override;
+    std::optional<std::string> text_for_range(gui::TextRange range, std::optional<gui::TextRange>& adjusted,
                                               gui::Window& window, gui::App& app) override;
-    void replace_text_in_range(std::optional<gui::Utf16Range> range, std::string_view text, gui::Window& window,
+    void replace_text_in_range(std::optional<gui::TextRange> range, std::string_view text, gui::Window& window,
                                gui::App& app) override;
-    void replace_and_mark_text_in_range(std::optional<gui::Utf16Range> range, std::string_view text,
-                                        std::optional<gui::Utf16Range> new_selected, gui::Window& window,
+    void replace_and_mark_text_in_range(std::optional<gui::TextRange> range, std::string_view text,
+                                        std::optional<gui::TextRange> new_selected, gui::Window& window,
                                         gui::App& app) override;
     void unmark_text(gui::Window& window, gui::App& app) override;
-    std::optional<gui::Bounds> bounds_for_range(gui::Utf16Range range, gui::Window& window, gui::App& app) override;
+    std::optional<gui::Bounds> bounds_for_range(gui::TextRange range, gui::Window& window, gui::App& app) override;
     std::optional<std::size_t> character_index_for_point(gui::Point point, gui::Window& window,
                                                          gui::App& app) override;
     // The ninth operation, accepts_text_input, keeps the framework's answer: true.

@@ -32,11 +32,6 @@ std::optional<LineGlyphs> glyphs_of(const std::optional<gui::ShapedLine>& line) 
     return line_glyphs(*line);
 }
 
-std::optional<Rect> rect_of(const std::optional<gui::Bounds>& bounds) {
-    if (!bounds) return std::nullopt;
-    return Rect{bounds->origin.x, bounds->origin.y, bounds->size.width, bounds->size.height};
-}
-
 template <typename T>
 const T* ptr(const std::optional<T>& value) {
     return value ? &*value : nullptr;
@@ -84,13 +79,13 @@ void TextInput::select_to(std::size_t offset, Cx& cx) {
     TextInputState::select_to(offset, fx);
 }
 
-void TextInput::replace_text(std::optional<Range> range_utf16, std::string_view text, gui::Window& window, Cx& cx) {
+void TextInput::replace_text(std::optional<TextRange> range_utf16, std::string_view text, gui::Window& window, Cx& cx) {
     EntityEffects fx(&window, cx);
     TextInputState::replace_text(range_utf16, text, fx);
 }
 
-void TextInput::replace_and_mark_text(std::optional<Range> range_utf16, std::string_view text,
-                                      std::optional<Range> selection_utf16, gui::Window& window, Cx& cx) {
+void TextInput::replace_and_mark_text(std::optional<TextRange> range_utf16, std::string_view text,
+                                      std::optional<TextRange> selection_utf16, gui::Window& window, Cx& cx) {
     EntityEffects fx(&window, cx);
     TextInputState::replace_and_mark_text(range_utf16, text, selection_utf16, fx);
 }
@@ -132,20 +127,14 @@ ORLO_TEXT_INPUT_HANDLER(on_copy, Copy)
 
 #undef ORLO_TEXT_INPUT_HANDLER
 
-std::optional<gui::Bounds> TextInput::bounds_of_range(Range range_utf16, gui::Bounds element_bounds) const {
+std::optional<gui::Bounds> TextInput::bounds_of_range(TextRange range_utf16, gui::Bounds element_bounds) const {
     const std::optional<LineGlyphs> line = glyphs_of(last_layout);
-    const std::optional<Rect> painted = rect_of(last_bounds);
-    const Rect element{element_bounds.origin.x, element_bounds.origin.y, element_bounds.size.width,
-                       element_bounds.size.height};
-    const std::optional<Rect> rect = input::bounds_of_range(*this, ptr(line), ptr(painted), element, range_utf16);
-    if (!rect) return std::nullopt;
-    return gui::Bounds{{rect->x, rect->y}, {rect->width, rect->height}};
+    return input::bounds_of_range(*this, ptr(line), ptr(last_bounds), element_bounds, range_utf16);
 }
 
 std::optional<std::size_t> TextInput::index_at_point(gui::Point point) const {
     const std::optional<LineGlyphs> line = glyphs_of(last_layout);
-    const std::optional<Rect> painted = rect_of(last_bounds);
-    return input::index_at_point(*this, ptr(line), ptr(painted), {point.x, point.y});
+    return input::index_at_point(*this, ptr(line), ptr(last_bounds), point);
 }
 
 void TextInput::remember_layout(gui::ShapedLine line, gui::Point text_origin, gui::Size size) {
@@ -155,8 +144,7 @@ void TextInput::remember_layout(gui::ShapedLine line, gui::Point text_origin, gu
 
 std::size_t TextInput::index_for_mouse_position(gui::Point point) const {
     const std::optional<LineGlyphs> line = glyphs_of(last_layout);
-    const std::optional<Rect> painted = rect_of(last_bounds);
-    return input::index_for_mouse_position(content, ptr(line), ptr(painted), {point.x, point.y});
+    return input::index_for_mouse_position(content, ptr(line), ptr(last_bounds), point);
 }
 
 void TextInput::on_mouse_down(const gui::MouseDownEvent& event, gui::Window& window, Cx& cx) {

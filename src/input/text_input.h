@@ -39,9 +39,9 @@ public:
     // Editing, with ranges in UTF-16 code units
     using TextInputState::replace_and_mark_text;
     using TextInputState::replace_text;
-    void replace_text(std::optional<Range> range_utf16, std::string_view text, gui::Window& window, Cx& cx);
-    void replace_and_mark_text(std::optional<Range> range_utf16, std::string_view text,
-                               std::optional<Range> selection_utf16, gui::Window& window, Cx& cx);
+    void replace_text(std::optional<TextRange> range_utf16, std::string_view text, gui::Window& window, Cx& cx);
+    void replace_and_mark_text(std::optional<TextRange> range_utf16, std::string_view text,
+                               std::optional<TextRange> selection_utf16, gui::Window& window, Cx& cx);
 
     // Clipboard
     using TextInputState::copy;
@@ -67,7 +67,7 @@ public:
     void on_copy(const text_input::Copy&, gui::Window& window, Cx& cx);
 
     // IME queries against the last paint
-    std::optional<gui::Bounds> bounds_of_range(Range range_utf16, gui::Bounds element_bounds) const;
+    std::optional<gui::Bounds> bounds_of_range(TextRange range_utf16, gui::Bounds element_bounds) const;
     std::optional<std::size_t> index_at_point(gui::Point point) const;
 
     // Painting and the mouse

@@ -11,22 +11,10 @@
 #include "input/text_input.h"
 
 namespace input {
-namespace {
-
-gui::Hsla color_of(std::uint32_t argb) { return gui::rgba((argb << 8) | (argb >> 24)); }
-
-gui::Bounds bounds_of(const Rect& r) { return {{r.x, r.y}, {r.width, r.height}}; }
-
-std::optional<FilledQuad> filled(const std::optional<Quad>& quad) {
-    if (!quad) return std::nullopt;
-    return FilledQuad{bounds_of(quad->bounds), color_of(quad->color)};
-}
-
-}  // namespace
 
 gui::Style TextInputElement::request_layout(gui::RequestLayoutContext& cx) {
     gui::Style style;
-    style.size.x = gui::relative(1.0f);
+    style.size.x = gui::fraction(1.0f);
     style.size.y = gui::px(cx.line_height());
     return style;
 }
@@ -35,9 +23,9 @@ TextInputPaintState TextInputElement::prepaint(gui::Bounds bounds, gui::Prepaint
     struct Snapshot {
         core::SharedText content;
         core::SharedText placeholder;
-        Range selected_range;
+        TextRange selected_range;
         bool selection_reversed;
-        std::optional<Range> marked_range;
+        std::optional<TextRange> marked_range;
         gui::FocusHandle focus_handle;
     };
     const Snapshot field = input_entity.read(cx.app(), [](const TextInput& t, gui::App&) {
@@ -51,13 +39,13 @@ TextInputPaintState TextInputElement::prepaint(gui::Bounds bounds, gui::Prepaint
     gui::Hsla color = style.color;
     if (field.content.empty()) {
         displayed = i18n::translate(field.placeholder);
-        color = color_of(placeholder_color);
+        color = placeholder_color;
     } else {
         displayed = std::string(field.content.view());
     }
 
     std::vector<gui::TextRun> runs;
-    const std::optional<Range> marked = field.content.empty() ? std::nullopt : field.marked_range;
+    const std::optional<TextRange> marked = field.content.empty() ? std::nullopt : field.marked_range;
     for (const TextRun& run : field_runs(displayed.size(), marked)) {
         gui::TextRun r = style.to_run(run.length);
         r.color = color;
@@ -68,14 +56,13 @@ TextInputPaintState TextInputElement::prepaint(gui::Bounds bounds, gui::Prepaint
     gui::ShapedLine line = cx.shape_line(displayed, style.font_size, runs);
     const bool focused = field.focus_handle.is_focused(cx.window());
     const FieldPlacement placement =
-        place_field(line_glyphs(line), {bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height},
-                    field.selected_range, field.selection_reversed, focused);
+        place_field(line_glyphs(line), bounds, field.selected_range, field.selection_reversed, focused);
 
     TextInputPaintState state;
     state.shaped_line = std::move(line);
-    state.text_origin = {placement.text_origin.x, placement.text_origin.y};
-    state.caret_quad = filled(placement.caret_quad);
-    state.selection_quad = filled(placement.selection_quad);
+    state.text_origin = placement.text_origin;
+    state.caret_quad = placement.caret_quad;
+    state.selection_quad = placement.selection_quad;
     return state;
 }
 

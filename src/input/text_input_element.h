@@ -5,26 +5,21 @@
 #include <optional>
 
 #include "gui/app.h"
-#include "gui/color.h"
 #include "gui/element.h"
 #include "gui/geometry.h"
 #include "gui/text.h"
 #include "gui/window.h"
+#include "input/field_geometry.h"
 
 namespace input {
 
 class TextInput;
 
-struct FilledQuad {
-    gui::Bounds bounds;
-    gui::Hsla color;
-};
-
 struct TextInputPaintState {
     std::optional<gui::ShapedLine> shaped_line;
     gui::Point text_origin;
-    std::optional<FilledQuad> caret_quad;
-    std::optional<FilledQuad> selection_quad;
+    std::optional<Quad> caret_quad;
+    std::optional<Quad> selection_quad;
 };
 
 class TextInputElement {

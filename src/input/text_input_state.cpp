@@ -73,7 +73,7 @@ std::size_t TextInputState::next_boundary(std::size_t offset) const {
     return input::next_boundary(content, offset);
 }
 
-Range TextInputState::on_content(Range bytes) const {
+TextRange TextInputState::on_content(TextRange bytes) const {
     // Offsets kept from an earlier text (a layout, an IME selection given end first) are brought back
     // onto the current text and into order, so a splice never cuts a character or repeats text.
     bytes.start = clamp_to_char_boundary(content, bytes.start);
@@ -82,11 +82,11 @@ Range TextInputState::on_content(Range bytes) const {
     return bytes;
 }
 
-Range TextInputState::splice_range(std::optional<Range> range_utf16) const {
+TextRange TextInputState::splice_range(std::optional<TextRange> range_utf16) const {
     return on_content(range_utf16 ? range_from_utf16(*range_utf16) : marked_range.value_or(selected_range));
 }
 
-std::size_t TextInputState::splice(Range range, std::string_view text) {
+std::size_t TextInputState::splice(TextRange range, std::string_view text) {
     const std::string_view old = content;
     std::string next;
     next.reserve(range.start + text.size() + (old.size() - range.end));
@@ -97,7 +97,7 @@ std::size_t TextInputState::splice(Range range, std::string_view text) {
     return range.start;
 }
 
-void TextInputState::replace_text(std::optional<Range> range_utf16, std::string_view text, FieldEffects& fx) {
+void TextInputState::replace_text(std::optional<TextRange> range_utf16, std::string_view text, FieldEffects& fx) {
     std::string storage;
     const std::string_view inserted = valid_utf8(text, storage);
     const std::size_t start = splice(splice_range(range_utf16), inserted);
@@ -107,8 +107,8 @@ void TextInputState::replace_text(std::optional<Range> range_utf16, std::string_
     fx.notify();
 }
 
-void TextInputState::replace_and_mark_text(std::optional<Range> range_utf16, std::string_view text,
-                                           std::optional<Range> selection_utf16, FieldEffects& fx) {
+void TextInputState::replace_and_mark_text(std::optional<TextRange> range_utf16, std::string_view text,
+                                           std::optional<TextRange> selection_utf16, FieldEffects& fx) {
     std::string storage;
     const std::string_view inserted = valid_utf8(text, storage);
     const std::size_t start = splice(splice_range(range_utf16), inserted);
@@ -117,7 +117,7 @@ void TextInputState::replace_and_mark_text(std::optional<Range> range_utf16, std
         marked_range.reset();
         selected_range = {start, start};
     } else {
-        marked_range = Range{start, start + length};
+        marked_range = TextRange{start, start + length};
         if (selection_utf16) {
             selected_range = {start + core::utf8_offset_from_utf16(inserted, selection_utf16->start),
                               start + core::utf8_offset_from_utf16(inserted, selection_utf16->end)};
@@ -130,7 +130,7 @@ void TextInputState::replace_and_mark_text(std::optional<Range> range_utf16, std
 
 void TextInputState::copy(FieldEffects& fx) const {
     if (selected_range.empty()) return;
-    const Range selected = on_content(selected_range);
+    const TextRange selected = on_content(selected_range);
     fx.write_clipboard_text(std::string(content.view().substr(selected.start, selected.end - selected.start)));
 }
 
@@ -188,26 +188,26 @@ void TextInputState::end(FieldEffects& fx) { move_to(content.size(), fx); }
 
 void TextInputState::show_character_palette(FieldEffects& fx) const { fx.show_character_palette(); }
 
-Range TextInputState::range_to_utf16(Range bytes) const {
+TextRange TextInputState::range_to_utf16(TextRange bytes) const {
     return {core::utf16_offset_from_utf8(content, bytes.start), core::utf16_offset_from_utf8(content, bytes.end)};
 }
 
-Range TextInputState::range_from_utf16(Range utf16) const {
+TextRange TextInputState::range_from_utf16(TextRange utf16) const {
     return {core::utf8_offset_from_utf16(content, utf16.start), core::utf8_offset_from_utf16(content, utf16.end)};
 }
 
-SelectionUtf16 TextInputState::selection_utf16() const {
+TextSelection TextInputState::selection_utf16() const {
     return {range_to_utf16(selected_range), selection_reversed};
 }
 
-std::optional<Range> TextInputState::composition_range_utf16() const {
+std::optional<TextRange> TextInputState::composition_range_utf16() const {
     if (!marked_range) return std::nullopt;
     return range_to_utf16(*marked_range);
 }
 
-TextInRange TextInputState::text_in_range(Range utf16) const {
+TextInRange TextInputState::text_in_range(TextRange utf16) const {
     // A request given end first is answered for the same span in order.
-    const Range bytes = on_content(range_from_utf16(utf16));
+    const TextRange bytes = on_content(range_from_utf16(utf16));
     return {std::string(content.view().substr(bytes.start, bytes.end - bytes.start)), range_to_utf16(bytes)};
 }
 

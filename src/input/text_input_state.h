@@ -8,30 +8,20 @@
 #include <string_view>
 
 #include "core/shared_text.h"
+#include "gui/text_range.h"
 
 namespace input {
 
-// start..end offsets, in bytes of the UTF-8 text or, at the IME boundary, in UTF-16 code units.
-struct Range {
-    std::size_t start = 0;
-    std::size_t end = 0;
-
-    bool empty() const { return start == end; }
-    friend bool operator==(const Range&, const Range&) = default;
-};
-
-// The field's selection as the platform IME sees it.
-struct SelectionUtf16 {
-    Range range;
-    bool reversed = false;
-    friend bool operator==(const SelectionUtf16&, const SelectionUtf16&) = default;
-};
+// Ranges are in bytes of the UTF-8 text, or in UTF-16 code units at the IME boundary (the names
+// say "utf16" there); the field's selection as the platform IME sees it is a TextSelection.
+using gui::TextRange;
+using gui::TextSelection;
 
 // The text of a requested range together with the range actually answered (widened to whole
 // characters and clamped to the text).
 struct TextInRange {
     std::string text;
-    Range adjusted;
+    TextRange adjusted;
 };
 
 // What the field's operations need from around them. The entity wires this to the framework (change
@@ -65,9 +55,9 @@ public:
     std::size_t next_boundary(std::size_t offset) const;
 
     // Editing; ranges are in UTF-16 code units.
-    void replace_text(std::optional<Range> range_utf16, std::string_view text, FieldEffects& fx);
-    void replace_and_mark_text(std::optional<Range> range_utf16, std::string_view text,
-                               std::optional<Range> selection_utf16, FieldEffects& fx);
+    void replace_text(std::optional<TextRange> range_utf16, std::string_view text, FieldEffects& fx);
+    void replace_and_mark_text(std::optional<TextRange> range_utf16, std::string_view text,
+                               std::optional<TextRange> selection_utf16, FieldEffects& fx);
 
     // Clipboard
     void copy(FieldEffects& fx) const;
@@ -90,27 +80,27 @@ public:
     void on_copy(FieldEffects& fx) const { copy(fx); }
 
     // The IME's view in UTF-16 code units
-    Range range_to_utf16(Range bytes) const;
-    Range range_from_utf16(Range utf16) const;
-    SelectionUtf16 selection_utf16() const;
-    std::optional<Range> composition_range_utf16() const;
-    TextInRange text_in_range(Range utf16) const;
+    TextRange range_to_utf16(TextRange bytes) const;
+    TextRange range_from_utf16(TextRange utf16) const;
+    TextSelection selection_utf16() const;
+    std::optional<TextRange> composition_range_utf16() const;
+    TextInRange text_in_range(TextRange utf16) const;
     void clear_composition();
 
     core::SharedText content;
     core::SharedText placeholder;
-    std::optional<Range> marked_range;
-    Range selected_range;
+    std::optional<TextRange> marked_range;
+    TextRange selected_range;
     bool selection_reversed = false;
     bool is_selecting = false;
 
 private:
     // `bytes` ordered and brought onto character boundaries of `content`.
-    Range on_content(Range bytes) const;
+    TextRange on_content(TextRange bytes) const;
     // The byte range a replacement without an explicit range works on, ordered and inside `content`.
-    Range splice_range(std::optional<Range> range_utf16) const;
+    TextRange splice_range(std::optional<TextRange> range_utf16) const;
     // Replaces `range` of `content` by `text`; answers the range's start.
-    std::size_t splice(Range range, std::string_view text);
+    std::size_t splice(TextRange range, std::string_view text);
 };
 
 }  // namespace input

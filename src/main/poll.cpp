@@ -19,11 +19,11 @@ bool whole_seconds_passed(gui::Clock::time_point since, gui::Clock::time_point n
     return std::chrono::duration_cast<std::chrono::seconds>(now - since) >= interval;
 }
 
-// The single answer waiting on a one-answer receiver. The jobs send on every path, so a channel
-// that went quiet without an answer means the job thread died: that ends the job as an error,
-// instead of leaving its action blocked for good.
-template <typename T>
-std::optional<T> take_answer(std::optional<core::Receiver<T>>& rx) {
+// The single answer waiting on a one-answer receiver, which is then dropped. The jobs send on every
+// path, so a channel that went quiet without an answer means the job thread died: that counts as the
+// answer `stopped()`, instead of leaving the job's action blocked for good.
+template <typename T, typename Stopped>
+std::optional<T> take_answer(std::optional<core::Receiver<T>>& rx, Stopped stopped) {
     if (!rx) return std::nullopt;
     auto got = rx->try_recv();
     if (auto* error = std::get_if<core::RecvError>(&got); error && *error == core::RecvError::Empty) {
@@ -31,19 +31,12 @@ std::optional<T> take_answer(std::optional<core::Receiver<T>>& rx) {
     }
     rx.reset();
     if (auto* value = std::get_if<T>(&got)) return std::move(*value);
-    return T(std::unexpected(core::task_stopped_error()));
+    return stopped();
 }
 
-std::optional<UpdateMessage> take_update(std::optional<core::Receiver<UpdateMessage>>& rx) {
-    if (!rx) return std::nullopt;
-    auto got = rx->try_recv();
-    if (auto* value = std::get_if<UpdateMessage>(&got)) {
-        rx.reset();
-        return std::move(*value);
-    }
-    if (std::get<core::RecvError>(got) == core::RecvError::Empty) return std::nullopt;
-    rx.reset();
-    return UpdateMessage{UpdateMessage::Installed{core::fail("The update task stopped")}};
+template <typename T>
+std::optional<T> take_answer(std::optional<core::Receiver<T>>& rx) {
+    return take_answer(rx, [] { return T(std::unexpected(core::task_stopped_error())); });
 }
 
 std::size_t cached_backgrounds(const model::Server& server) {
@@ -57,7 +50,8 @@ void Launcher::poll(Cx& cx) {
     const auto now = cx.app().now();
     bool changed = false;
 
-    if (auto message = take_update(update_rx)) {
+    auto update_stopped = [] { return UpdateMessage{UpdateMessage::Installed{core::fail("The update task stopped")}}; };
+    if (auto message = take_answer(update_rx, update_stopped)) {
         installing_update = false;
         changed = true;
         if (auto* checked = std::get_if<UpdateMessage::Checked>(&message->message)) {

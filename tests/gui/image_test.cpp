@@ -104,12 +104,67 @@ TEST_F(ImageCacheTest, InTheBackgroundModeFilesAreDecodedOffThePaintPath) {
     EXPECT_EQ(cache.decoded_count(), 1u);
 }
 
-TEST_F(ImageCacheTest, AFileThatCannotBeReadIsTriedOnce) {
+TEST_F(ImageCacheTest, AFileThatCannotBeReadIsTriedOnceAndReported) {
     gui::qt::ImageCache cache;
     std::string missing = core::path_to_utf8(dir_->path() / "missing.webp");
     EXPECT_TRUE(cache.original(missing).isNull());
     EXPECT_TRUE(cache.scaled(missing, {10, 10}, gui::ObjectFit::Cover).isNull());
+    EXPECT_FALSE(cache.image_size(missing).has_value());
     EXPECT_EQ(cache.decoded_count(), 1u);
+    EXPECT_EQ(cache.unreadable(), std::vector<std::string>{missing});
+    EXPECT_EQ(cache.image_size(path_), QSize(200, 100));
+    EXPECT_EQ(cache.unreadable().size(), 1u);
+}
+
+// Images of 512 × 512 pixels, 1 MiB each once decoded, under a budget of 4 MiB.
+class ImageBudgetTest : public ImageCacheTest {
+protected:
+    static constexpr std::size_t mib = std::size_t(1) << 20;
+    std::string image(int i) {
+        std::string path = core::path_to_utf8(dir_->path() / ("photo-" + std::to_string(i) + ".png"));
+        if (!std::filesystem::exists(core::path_from_utf8(path))) {
+            QImage img(512, 512, QImage::Format_RGB32);
+            img.fill(QColor::fromHsv(i * 30 % 360, 200, 200));
+            EXPECT_TRUE(img.save(QString::fromStdString(path)));
+        }
+        return path;
+    }
+    gui::qt::ImageCache cache{4 * mib};
+};
+
+TEST_F(ImageBudgetTest, MoreImagesThanTheBudgetHoldsStayUnderItLeastRecentlyUsedFirst) {
+    // A slideshow: each frame shows one photo scaled to a quarter, one after the other.
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_FALSE(cache.scaled(image(i), {256, 256}, gui::ObjectFit::Cover).isNull());
+        cache.finish_frame();
+        EXPECT_LE(cache.bytes(), cache.budget()) << "after photo " << i;
+    }
+    EXPECT_EQ(cache.decoded_count(), 12u);
+    EXPECT_FALSE(cache.holds_original(image(0)));
+    EXPECT_TRUE(cache.holds_original(image(11)));
+    EXPECT_EQ(cache.image_size(image(0)), QSize(512, 512)) << "the size outlives the pixels";
+
+    // Photo 9 used again just now outlives photo 10, used before it.
+    cache.original(image(9));
+    cache.finish_frame();
+    cache.original(image(12));
+    cache.original(image(13));
+    cache.finish_frame();
+    EXPECT_TRUE(cache.holds_original(image(9)));
+    EXPECT_FALSE(cache.holds_original(image(10)));
+    EXPECT_LE(cache.bytes(), cache.budget());
+    EXPECT_EQ(cache.original(image(0)).size(), QSize(512, 512)) << "decoded again when asked again";
+    EXPECT_EQ(cache.decoded_count(), 15u);
+}
+
+TEST_F(ImageBudgetTest, AFrameThatNeedsMoreThanTheBudgetKeepsWhatItDrew) {
+    for (int i = 0; i < 6; ++i) cache.original(image(i));
+    cache.finish_frame();
+    EXPECT_EQ(cache.bytes(), 6 * mib) << "all of them were drawn in that frame";
+    cache.original(image(5));
+    cache.finish_frame();
+    EXPECT_LE(cache.bytes(), cache.budget());
+    EXPECT_TRUE(cache.holds_original(image(5)));
 }
 
 }  // namespace

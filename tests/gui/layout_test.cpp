@@ -1,18 +1,18 @@
 // Replays the layout cases that headless Chromium measured (layout/cases.json → layout/expected.json)
-// through our flex engine, with text measured by the deterministic test text system.
+// through a window on the test platform: its boxes, and the lines of its text as they are painted.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "gui/layout.h"
-#include "gui/test_platform.h"
-#include "gui/text.h"
+#include "gui/gui.h"
+#include "gui/testing.h"
 
 namespace {
 
 using nlohmann::json;
+using gui::AnyElement;
 
 gui::Length length_of(const std::string& v) {
     static const std::regex re(R"((-?[0-9.]+)(px|rem|%))");
@@ -20,7 +20,7 @@ gui::Length length_of(const std::string& v) {
     if (!std::regex_match(v, m, re)) throw std::runtime_error("bad length " + v);
     float n = std::stof(m[1]);
     if (m[2] == "px") return gui::px(n);
-    if (m[2] == "rem") return gui::rems(n);
+    if (m[2] == "rem") return gui::rem(n);
     return gui::percent(n);
 }
 
@@ -40,53 +40,22 @@ gui::Justify justify_of(const std::string& v) {
     return gui::Justify::FlexStart;
 }
 
-struct TextStyleIn {
-    float font_size = 16;
-    float line_height = 20;
-    bool nowrap = false;
-};
+// One case as the framework's own element tree, so that its text is measured, wrapped, truncated
+// and aligned by the path a window takes, with the deterministic test text system.
+struct CaseView {
+    json root;
 
-// The tree of one case: styles and nodes live in stable deques.
-struct Tree {
-    std::deque<gui::Style> styles;
-    std::deque<gui::LayoutNode> nodes;
-    std::vector<gui::LayoutNode*> order;  // pre-order, as the generator numbers the boxes
-    gui::TextSystem text{std::make_unique<gui::TestTextSystem>()};
-
-    gui::LayoutNode* build(const json& j, TextStyleIn inherited) {
-        auto& style = styles.emplace_back();
-        auto& node = nodes.emplace_back();
-        node.style = &style;
-        order.push_back(&node);
-        if (j.contains("text")) {
-            std::string content = j["text"];
-            TextStyleIn t = inherited;
-            node.measure = [this, content, t](gui::KnownSize known, gui::Axes<gui::AvailableSpace> avail) {
-                gui::Font font;
-                if (t.nowrap) {
-                    gui::FontRun run{content.size(), font};
-                    return gui::Size{text.layout_line(content, t.font_size, std::span(&run, 1))->width, t.line_height};
-                }
-                float width = known.x ? *known.x
-                              : avail.x.is_definite() ? avail.x.value
-                              : avail.x.kind == gui::AvailableSpace::Kind::MinContent ? 0.0f
-                                                                                     : std::numeric_limits<float>::infinity();
-                auto lines = text.wrap_paragraph(content, t.font_size, font, width);
-                float w = 0;
-                for (auto& l : lines) w = std::max(w, l.width);
-                return gui::Size{known.x ? *known.x : w, float(lines.size()) * t.line_height};
-            };
-            return &node;
-        }
-        TextStyleIn mine = inherited;
-        const json style_of = j.value("style", json::object());
+    static AnyElement build(const json& j) {
+        if (j.contains("text")) return gui::text(j["text"].get<std::string>());
+        gui::Div d = gui::div();
+        const json style = j.value("style", json::object());
         const json children = j.value("children", json::array());
-        for (auto& [key, value] : style_of.items()) apply(style, mine, key, value);
-        for (const auto& c : children) node.children.push_back(build(c, mine));
-        return &node;
+        for (auto& [key, value] : style.items()) d.edit([&](gui::Style& s) { apply(s, key, value); });
+        for (const auto& c : children) d.child(build(c));
+        return d;
     }
 
-    static void apply(gui::Style& s, TextStyleIn& t, const std::string& key, const json& value) {
+    static void apply(gui::Style& s, const std::string& key, const json& value) {
         auto str = [&] { return value.get<std::string>(); };
         if (key == "width") s.size.x = length_of(str());
         else if (key == "height") s.size.y = length_of(str());
@@ -124,9 +93,12 @@ struct Tree {
         else if (key == "align-self") s.align_self = align_of(str());
         else if (key == "justify-content") s.justify_content = justify_of(str());
         else if (key == "overflow") s.overflow = {gui::Overflow::Hidden, gui::Overflow::Hidden};
-        else if (key == "font-size") t.font_size = *length_of(str()).resolve(16, {});
-        else if (key == "line-height") t.line_height = *length_of(str()).resolve(16, {});
-        else if (key == "white-space") t.nowrap = str() == "nowrap";
+        else if (key == "font-size") s.text.font_size = length_of(str());
+        else if (key == "line-height") s.text.line_height = length_of(str());
+        else if (key == "white-space") s.text.white_space = str() == "nowrap" ? gui::WhiteSpace::NoWrap : gui::WhiteSpace::Normal;
+        else if (key == "text-overflow") s.text.ellipsis = str() == "ellipsis";
+        else if (key == "text-align")
+            s.text.align = str() == "center" ? gui::TextAlign::Center : str() == "right" ? gui::TextAlign::Right : gui::TextAlign::Left;
         else throw std::runtime_error("unknown style " + key);
     }
 };
@@ -136,42 +108,67 @@ json read(const char* file) {
     return json::parse(in);
 }
 
-gui::Bounds absolute(const gui::LayoutNode& node, const std::vector<const gui::LayoutNode*>& parents) {
-    gui::Bounds b = node.bounds;
-    for (const auto* p : parents) b.origin = b.origin + p->bounds.origin;
-    return b;
-}
-
-void collect(const gui::LayoutNode& node, std::vector<const gui::LayoutNode*>& parents, std::vector<gui::Bounds>& out) {
-    out.push_back(absolute(node, parents));
-    parents.push_back(&node);
-    for (const auto* c : node.children) collect(*c, parents, out);
-    parents.pop_back();
-}
-
-TEST(FlexLayout, MatchesTheBoxesChromiumMeasured) {
+TEST(FlexLayout, MatchesTheBoxesAndLinesChromiumMeasured) {
     json cases = read("cases.json");
     json expected = read("expected.json");
     ASSERT_EQ(cases.size(), expected.size());
     for (const auto& c : cases) {
         std::string name = c["name"];
         SCOPED_TRACE(name);
-        Tree tree;
-        gui::LayoutNode* root = tree.build(c["root"], {});
-        gui::compute_layout(*root, {2000, 2000}, 16);
-        std::vector<gui::Bounds> got;
-        std::vector<const gui::LayoutNode*> parents;
-        // The root's own bounds are its place in the viewport; boxes are relative to the root.
-        root->bounds.origin = {0, 0};
-        collect(*root, parents, got);
-        const json& boxes = expected.at(name);
-        ASSERT_EQ(got.size(), boxes.size());
-        for (std::size_t i = 0; i < got.size(); ++i) {
+        gui::TestApp t;
+        json root = c["root"];
+        gui::Window& w = t.open_window({2000, 2000}, [root](gui::Window&, gui::App&) {
+            return gui::AnyView{0, [root](gui::Window&, gui::App&) { return CaseView::build(root); }};
+        });
+        const std::vector<gui::Node*>& nodes = w.painted_nodes();
+        const json& boxes = expected.at(name).at("boxes");
+        ASSERT_EQ(nodes.size(), boxes.size());
+        gui::Point origin = nodes[0]->bounds.origin;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
             SCOPED_TRACE("box " + std::to_string(i));
-            EXPECT_NEAR(got[i].origin.x, boxes[i][0].get<float>(), 0.1);
-            EXPECT_NEAR(got[i].origin.y, boxes[i][1].get<float>(), 0.1);
-            EXPECT_NEAR(got[i].size.width, boxes[i][2].get<float>(), 0.1);
-            EXPECT_NEAR(got[i].size.height, boxes[i][3].get<float>(), 0.1);
+            gui::Bounds b = nodes[i]->bounds;
+            EXPECT_NEAR(b.left() - origin.x, boxes[i][0].get<float>(), 0.1);
+            EXPECT_NEAR(b.top() - origin.y, boxes[i][1].get<float>(), 0.1);
+            EXPECT_NEAR(b.size.width, boxes[i][2].get<float>(), 0.1);
+            EXPECT_NEAR(b.size.height, boxes[i][3].get<float>(), 0.1);
+        }
+        // The painted lines of each text leaf, in paint order: where the browser put its words.
+        std::vector<const gui::TextPrimitive*> painted;
+        for (const auto& p : w.scene().primitives)
+            if (const auto* text = std::get_if<gui::TextPrimitive>(&p)) painted.push_back(text);
+        std::size_t next = 0;
+        const json& lines = expected.at(name).at("lines");
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const gui::Node& n = *nodes[i];
+            if (n.kind != gui::NodeKind::Text) continue;
+            SCOPED_TRACE("text " + std::to_string(i));
+            ASSERT_LE(next + n.lines.size(), painted.size());
+            std::vector<const gui::TextPrimitive*> mine(painted.begin() + long(next), painted.begin() + long(next + n.lines.size()));
+            next += n.lines.size();
+            if (n.text_style.ellipsis) {
+                // The browser cannot say where its ellipsis cuts: the line fits its box, and it is
+                // cut, ending in "…", exactly when the whole text (half the font size a character)
+                // would not fit.
+                ASSERT_EQ(mine.size(), 1u);
+                const gui::TextPrimitive& line = *mine[0];
+                EXPECT_LE(line.line.width(), n.bounds.size.width + 0.01f);
+                EXPECT_NEAR(line.origin.x, n.bounds.left(), 0.01f);
+                bool fits = float(n.text.size()) * n.text_style.font_size / 2 <= n.bounds.size.width;
+                if (fits) {
+                    EXPECT_EQ(line.line.text, n.text);
+                } else {
+                    EXPECT_TRUE(line.line.text.ends_with("\xE2\x80\xA6")) << line.line.text;
+                }
+                continue;
+            }
+            const json& want = lines.at(std::to_string(i));
+            ASSERT_EQ(mine.size(), want.size());
+            for (std::size_t l = 0; l < mine.size(); ++l) {
+                SCOPED_TRACE("line " + std::to_string(l));
+                EXPECT_NEAR(mine[l]->origin.x - origin.x, want[l][0].get<float>(), 0.1);
+                EXPECT_NEAR(mine[l]->origin.y - origin.y, want[l][1].get<float>(), 0.1);
+                EXPECT_NEAR(mine[l]->origin.x + mine[l]->line.width() - origin.x, want[l][2].get<float>(), 0.1);
+            }
         }
     }
 }

@@ -32,20 +32,20 @@ using namespace gui;
 struct Recorder final : InputHandler {
     std::vector<std::string>* log;
     explicit Recorder(std::vector<std::string>* l) : log(l) {}
-    std::optional<Utf16Selection> selected_text_range(bool, Window&, App&) override { return Utf16Selection{{3, 3}, false}; }
-    std::optional<Utf16Range> marked_text_range(Window&, App&) override { return std::nullopt; }
-    std::optional<std::string> text_for_range(Utf16Range, std::optional<Utf16Range>& adjusted, Window&, App&) override {
-        adjusted = Utf16Range{0, 3};
+    std::optional<TextSelection> selected_text_range(bool, Window&, App&) override { return TextSelection{{3, 3}, false}; }
+    std::optional<TextRange> marked_text_range(Window&, App&) override { return std::nullopt; }
+    std::optional<std::string> text_for_range(TextRange, std::optional<TextRange>& adjusted, Window&, App&) override {
+        adjusted = TextRange{0, 3};
         return "abc";
     }
-    void replace_text_in_range(std::optional<Utf16Range> r, std::string_view text, Window&, App&) override {
+    void replace_text_in_range(std::optional<TextRange> r, std::string_view text, Window&, App&) override {
         log->push_back("commit " + std::string(text) + (r ? " at " + std::to_string(r->start) + ".." + std::to_string(r->end) : ""));
     }
-    void replace_and_mark_text_in_range(std::optional<Utf16Range>, std::string_view text, std::optional<Utf16Range> sel, Window&, App&) override {
+    void replace_and_mark_text_in_range(std::optional<TextRange>, std::string_view text, std::optional<TextRange> sel, Window&, App&) override {
         log->push_back("preedit " + std::string(text) + (sel ? " cursor " + std::to_string(sel->start) : ""));
     }
     void unmark_text(Window&, App&) override {}
-    std::optional<Bounds> bounds_for_range(Utf16Range, Window&, App&) override { return Bounds{{40, 8}, {0, 24}}; }
+    std::optional<Bounds> bounds_for_range(TextRange, Window&, App&) override { return Bounds{{40, 8}, {0, 24}}; }
     std::optional<std::size_t> character_index_for_point(Point, Window&, App&) override { return 0; }
 };
 

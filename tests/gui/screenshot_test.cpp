@@ -158,4 +158,38 @@ TEST(Screenshot, IsTheRenderedPictureWrittenWhereTheScreenshotFolderPoints) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(Screenshot, NestedOpacityGroupsComposeTheirOpacities) {
+    QtTestApp t;
+    Window& w = t.open_window({60, 20}, [](Window&, App&) {
+        return AnyView{0, [](Window&, App&) {
+                           auto dimmed = [](float outer, float inner) {
+                               return div().w(px(20)).h_full().opacity(outer).child(
+                                   div().size_full().opacity(inner).bg(rgb(0xFFFFFF)).child(div().size_full().opacity(0.999f)));
+                           };
+                           return AnyElement(div().size_full().flex_row().bg(rgb(0x000000)).child(dimmed(0.5f, 0.5f)).child(dimmed(1, 0.5f)).child(dimmed(0.5f, 1)));
+                       }};
+    });
+    QImage shot = render(w);
+    EXPECT_NEAR(QColor(shot.pixel(10, 10)).red(), 64, 3) << "a half of a half";
+    EXPECT_NEAR(QColor(shot.pixel(30, 10)).red(), 128, 3);
+    EXPECT_NEAR(QColor(shot.pixel(50, 10)).red(), 128, 3);
+}
+
+TEST(Screenshot, ImagesAndAssetsThatCannotBeDrawnAreNamed) {
+    auto assets = std::make_shared<StaticAssetSource>(std::vector<std::pair<std::string, std::string_view>>{
+        {"square.svg", square_svg}, {"broken.svg", "<svg"}});
+    QtTestApp t(assets);
+    Window& w = t.open_window({100, 40}, [](Window&, App&) {
+        return AnyView{0, [](Window&, App&) {
+                           return AnyElement(div()
+                                                 .size_full()
+                                                 .child(img("/no/such/photo.png").size(px(20)))
+                                                 .child(svg("square.svg").size(px(20)))
+                                                 .child(svg("icons/missing.svg").size(px(20)))
+                                                 .child(svg("broken.svg").size(px(20))));
+                       }};
+    });
+    EXPECT_EQ(undrawable_resources(w), (std::vector<std::string>{"/no/such/photo.png", "icons/missing.svg", "broken.svg"}));
+}
+
 }  // namespace

@@ -261,6 +261,67 @@ TEST(MouseDispatch, ListenersBoundByWeakHandleDropEventsOnceTheirEntityIsGone) {
     SUCCEED();
 }
 
+struct Counter {
+    std::vector<std::string> log;
+    AnyElement render(Window&, Context<Counter>& cx) {
+        return div()
+            .size_full()
+            .flex_col()
+            .child(div().id("short").h(px(10)).on_click(cx.listener([](Counter& c, Context<Counter>& cx) {
+                c.log.push_back("entity and context");
+                cx.notify();
+            })))
+            .child(div().id("event").h(px(10)).on_click(cx.listener([](Counter& c, const ClickEvent& e, Context<Counter>&) {
+                c.log.push_back("event at " + std::to_string(int(e.up.position.y)));
+            })))
+            .child(div().id("full").h(px(10)).on_click(cx.listener([](Counter& c, const ClickEvent&, Window& w, Context<Counter>&) {
+                c.log.push_back("window " + std::to_string(int(w.viewport_size().width)));
+            })));
+    }
+};
+
+TEST(MouseDispatch, EntityListenersTakeOnlyWhatTheyNeed) {
+    TestApp t;
+    auto counter = t.app().new_entity<Counter>([](auto&) { return Counter{}; });
+    Window& w = t.open_view({100, 100}, counter);
+    for (const char* id : {"short", "event", "full"}) click(w, id);
+    EXPECT_EQ(counter.read(t, [](const Counter& c, App&) { return c.log; }),
+              (std::vector<std::string>{"entity and context", "event at 15", "window 100"}));
+}
+
+TEST(Builders, ConditionsOptionalChildrenBordersAndShadowsOnEveryBuilder) {
+    std::optional<Hsla> accent = rgb(0xFFB0D9);
+    std::optional<AnyElement> none;
+    auto d = div()
+                 .border(2, rgb(0x271D35))
+                 .shadow(box_shadow(rgba(0x00000066), {0, 8}, 24, 1))
+                 .when(true, [](Div& x) { x.p(px(3)); })
+                 .when(false, [](Div x) { return std::move(x).p(px(9)); })
+                 .when_some(accent, [](Div& x, Hsla c) { x.bg(c); })
+                 .child(std::optional<AnyElement>(text("shown")))
+                 .child(std::move(none))
+                 .child(text("x").when(true, [](Text& x) { x.text_color(rgb(0x112233)); }))
+                 .child(img("photo.png").when_some(std::optional<float>(), [](Img& x, float) { x.w(px(1)); }));
+    Node& n = *d.node_ptr();
+    EXPECT_EQ(n.style.border_widths, Edges<float>::all(2));
+    EXPECT_EQ(n.style.border_color, rgb(0x271D35));
+    ASSERT_EQ(n.style.box_shadows.size(), 1u);
+    EXPECT_EQ(n.style.box_shadows[0].offset, (Point{0, 8}));
+    EXPECT_EQ(n.style.box_shadows[0].blur_radius, 24);
+    EXPECT_EQ(n.style.box_shadows[0].spread_radius, 1);
+    EXPECT_EQ(n.style.padding, Edges<Length>::all(px(3)));
+    EXPECT_EQ(n.style.background, std::optional<Fill>(rgb(0xFFB0D9)));
+    ASSERT_EQ(n.children.size(), 3u) << "the empty optional adds nothing";
+    EXPECT_EQ(n.children[1]->style.text.color, rgb(0x112233));
+    EXPECT_TRUE(n.children[2]->style.size.x.is_auto());
+    StyleRefinement look;
+    look.when(true, [](StyleRefinement r) { return r.bg(rgb(0x47344F)); });
+    Style s;
+    look.apply_to(s);
+    EXPECT_EQ(s.background, std::optional<Fill>(rgb(0x47344F)));
+    EXPECT_EQ(fraction(0.5f), percent(50));
+}
+
 TEST(Looks, PressSitsOnHoverAndNeitherAppliesUnderABlockingElement) {
     Fixture f([](Scratch&, Window&, Context<Scratch>&) {
         return div().size_full().relative()
@@ -454,20 +515,20 @@ TEST(Focus, APressFocusesTheInnermostTrackingElement) {
 struct RecordingHandler final : InputHandler {
     std::vector<std::string>* log;
     explicit RecordingHandler(std::vector<std::string>* l) : log(l) {}
-    std::optional<Utf16Selection> selected_text_range(bool, Window&, App&) override { return Utf16Selection{{1, 1}, false}; }
-    std::optional<Utf16Range> marked_text_range(Window&, App&) override { return std::nullopt; }
-    std::optional<std::string> text_for_range(Utf16Range, std::optional<Utf16Range>& adjusted, Window&, App&) override {
-        adjusted = Utf16Range{0, 2};
+    std::optional<TextSelection> selected_text_range(bool, Window&, App&) override { return TextSelection{{1, 1}, false}; }
+    std::optional<TextRange> marked_text_range(Window&, App&) override { return std::nullopt; }
+    std::optional<std::string> text_for_range(TextRange, std::optional<TextRange>& adjusted, Window&, App&) override {
+        adjusted = TextRange{0, 2};
         return "ab";
     }
-    void replace_text_in_range(std::optional<Utf16Range>, std::string_view text, Window&, App&) override {
+    void replace_text_in_range(std::optional<TextRange>, std::string_view text, Window&, App&) override {
         log->push_back("replace " + std::string(text));
     }
-    void replace_and_mark_text_in_range(std::optional<Utf16Range>, std::string_view text, std::optional<Utf16Range>, Window&, App&) override {
+    void replace_and_mark_text_in_range(std::optional<TextRange>, std::string_view text, std::optional<TextRange>, Window&, App&) override {
         log->push_back("mark " + std::string(text));
     }
     void unmark_text(Window&, App&) override { log->push_back("unmark"); }
-    std::optional<Bounds> bounds_for_range(Utf16Range, Window&, App&) override { return Bounds{{5, 6}, {0, 20}}; }
+    std::optional<Bounds> bounds_for_range(TextRange, Window&, App&) override { return Bounds{{5, 6}, {0, 20}}; }
     std::optional<std::size_t> character_index_for_point(Point, Window&, App&) override { return 0; }
 };
 
@@ -614,6 +675,105 @@ TEST(Scrolling, EachScrollContainerKeepsItsOffsetUnderItsIdWhileItIsAway) {
     EXPECT_EQ(offset(0), 50);
     show(true);
     EXPECT_EQ(offset(1), 120);
+}
+
+// A scroll container "description" of 10 rows of 30 px in a 100 px box, inside an unnamed column
+// that a photo may come before; `open` shows the photo.
+AnyElement described(Scratch& self, Window&, Context<Scratch>&) {
+    auto description = div().id("description").w(px(100)).h(px(100)).flex_col().overflow_y_scroll();
+    for (int i = 0; i < 10; ++i) description = std::move(description).child(div().h(px(30)).flex_none());
+    auto page = div().id("page").size_full().flex_col();
+    if (self.open) page = std::move(page).child(div().id("photo").h(px(40)).flex_none());
+    return std::move(page).child(div().flex_col().child(std::move(description)));
+}
+
+TEST(Scrolling, AnOffsetBelongsToTheIdChainNotToThePlacesOfUnnamedAncestors) {
+    Fixture f(described);
+    scroll(*f.window, "description", {0, -50});
+    ASSERT_EQ(f.window->scroll_offset_of(element(*f.window, "description")).y, 50);
+    f.view->update(f.t, [](Scratch& s, Context<Scratch>& cx) {
+        s.open = true;  // the photo arrives before the column
+        cx.notify();
+    });
+    f.t.draw();
+    EXPECT_EQ(f.window->scroll_offset_of(element(*f.window, "description")).y, 50);
+    EXPECT_TRUE(f.window->duplicate_ids().empty());
+}
+
+TEST(Scrolling, SiblingsWithOneIdKeepOffsetsOfTheirOwnAndTheDuplicateIsReported) {
+    Fixture f([](Scratch&, Window&, Context<Scratch>&) {
+        auto list = [] {
+            auto l = div().id("list").w(px(100)).h(px(100)).flex_col().overflow_y_scroll();
+            for (int i = 0; i < 10; ++i) l = std::move(l).child(div().h(px(30)).flex_none());
+            return l;
+        };
+        return div().id("page").size_full().flex_row().child(list()).child(list());
+    });
+    scroll_at(*f.window, {150, 50}, {0, -60});
+    std::vector<Point> offsets;
+    for (Node* n : f.window->painted_nodes())
+        if (n->id && n->id->name == "list") offsets.push_back(f.window->scroll_offset_of(*n));
+    EXPECT_EQ(offsets, (std::vector<Point>{{0, 0}, {0, 60}}));
+    EXPECT_EQ(f.window->duplicate_ids(), std::vector<std::string>{"page/list"});
+}
+
+TEST(Scrolling, AWheelOverAContainerWhoseContentFitsScrollsTheOneAroundIt) {
+    Fixture f([](Scratch&, Window&, Context<Scratch>&) {
+        auto page = div().id("page").size_full().flex_col().overflow_y_scroll();
+        page = std::move(page).child(div().id("short").h(px(100)).flex_none().flex_col().overflow_y_scroll().child(div().h(px(20))));
+        for (int i = 0; i < 10; ++i) page = std::move(page).child(div().h(px(100)).flex_none());
+        return page;
+    });
+    scroll(*f.window, "short", {0, -40});
+    EXPECT_EQ(f.window->scroll_offset_of(element(*f.window, "page")).y, 40);
+    EXPECT_EQ(f.window->scroll_offset_of(element(*f.window, "short")).y, 0);
+}
+
+TEST(Scrolling, OffsetsOfContainersGoneForAWhileAreDroppedAndViewsCanResetOne) {
+    Fixture f(described);
+    auto show = [&](bool shown) {
+        f.view->update(f.t, [&](Scratch& s, Context<Scratch>& cx) {
+            s.build = shown ? described : [](Scratch&, Window&, Context<Scratch>&) { return AnyElement(div()); };
+            cx.notify();
+        });
+        f.t.draw();
+    };
+    auto offset = [&] { return f.window->scroll_offset_of(element(*f.window, "description")).y; };
+    scroll(*f.window, "description", {0, -50});
+    show(false);
+    f.t.advance(scroll_offset_memory / 2);
+    show(true);
+    EXPECT_EQ(offset(), 50) << "away for a moment";
+    show(false);
+    f.t.advance(scroll_offset_memory + std::chrono::seconds(1));
+    f.window->refresh();
+    f.t.draw();
+    show(true);
+    EXPECT_EQ(offset(), 0) << "away for longer than the window remembers";
+
+    // A view resets the offset through the handle its container tracks.
+    ScrollHandle handle;
+    f.view->update(f.t, [&](Scratch& s, Context<Scratch>& cx) {
+        s.build = [handle](Scratch&, Window&, Context<Scratch>&) {
+            auto d = div().id("description").track_scroll(handle).w(px(100)).h(px(100)).flex_col().overflow_y_scroll();
+            for (int i = 0; i < 10; ++i) d = std::move(d).child(div().h(px(30)).flex_none());
+            return AnyElement(std::move(d));
+        };
+        cx.notify();
+    });
+    f.t.draw();
+    scroll(*f.window, "description", {0, -70});
+    EXPECT_EQ(handle.offset(), (Point{0, 70}));
+    EXPECT_EQ(handle.max_offset(), (Point{0, 200}));
+    handle.scroll_to({0, 0});
+    f.window->refresh();
+    f.t.draw();
+    EXPECT_EQ(offset(), 0);
+    EXPECT_EQ(handle.offset(), (Point{0, 0}));
+    handle.scroll_to({0, 1000});
+    f.window->refresh();
+    f.t.draw();
+    EXPECT_EQ(offset(), 200) << "clamped like the wheel";
 }
 
 TEST(Windows, ClosingRunsTheHookAndListsNoWindow) {

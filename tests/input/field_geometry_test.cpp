@@ -9,8 +9,8 @@ namespace {
 
 using input::LineGlyphs;
 using input::Point;
-using input::Range;
-using input::Rect;
+using input::TextRange;
+using input::Bounds;
 
 // A line whose single-byte characters are `advance` px wide each.
 LineGlyphs monospaced(std::size_t length, float advance = 10) {
@@ -65,18 +65,18 @@ TEST(FieldGeometry, RunsCutOutTheComposition) {
     using input::TextRun;
     using Runs = std::vector<TextRun>;
     EXPECT_EQ(input::field_runs(10, std::nullopt), (Runs{{10, false}}));
-    EXPECT_EQ(input::field_runs(10, Range{3, 5}), (Runs{{3, false}, {2, true}, {5, false}}));
-    EXPECT_EQ(input::field_runs(10, Range{0, 3}), (Runs{{3, true}, {7, false}}));
-    EXPECT_EQ(input::field_runs(10, Range{6, 10}), (Runs{{6, false}, {4, true}}));
-    EXPECT_EQ(input::field_runs(10, Range{0, 10}), (Runs{{10, true}}));
+    EXPECT_EQ(input::field_runs(10, TextRange{3, 5}), (Runs{{3, false}, {2, true}, {5, false}}));
+    EXPECT_EQ(input::field_runs(10, TextRange{0, 3}), (Runs{{3, true}, {7, false}}));
+    EXPECT_EQ(input::field_runs(10, TextRange{6, 10}), (Runs{{6, false}, {4, true}}));
+    EXPECT_EQ(input::field_runs(10, TextRange{0, 10}), (Runs{{10, true}}));
 }
 
 TEST(FieldGeometry, ScrollKeepsTheCaretInside) {
-    const Rect bounds{100, 7, 50, 30};
+    const Bounds bounds{{100, 7}, {50, 30}};
     struct Case {
         const char* name;
         std::size_t length;
-        Range selection;
+        TextRange selection;
         bool reversed;
         float origin_x;
     };
@@ -97,28 +97,28 @@ TEST(FieldGeometry, ScrollKeepsTheCaretInside) {
             ASSERT_TRUE(p.caret_quad);
             EXPECT_FALSE(p.selection_quad);
             // The caret stays left of the right edge by the margin, or the scroll is 0.
-            EXPECT_TRUE(p.caret_quad->bounds.x <= bounds.x + bounds.width - input::scroll_margin);
+            EXPECT_TRUE(p.caret_quad->bounds.left() <= bounds.right() - input::scroll_margin);
         }
     }
 }
 
 TEST(FieldGeometry, CaretAndSelectionQuads) {
-    const Rect bounds{100, 7, 200, 30};
+    const Bounds bounds{{100, 7}, {200, 30}};
     const input::FieldPlacement caret = input::place_field(monospaced(0), bounds, {0, 0}, false, true);
-    EXPECT_EQ(caret.caret_quad, (input::Quad{{100, 7, 2, 30}, input::caret_color}));
+    EXPECT_EQ(caret.caret_quad, (input::Quad{{{100, 7}, {2, 30}}, input::caret_color}));
 
     const input::FieldPlacement focused = input::place_field(monospaced(5), bounds, {1, 3}, false, true);
     EXPECT_FALSE(focused.caret_quad);
-    EXPECT_EQ(focused.selection_quad, (input::Quad{{110, 7, 20, 30}, 0x40F58BC3}));
+    EXPECT_EQ(focused.selection_quad, (input::Quad{{{110, 7}, {20, 30}}, gui::rgba(0xF58BC340)}));
 
     const input::FieldPlacement unfocused = input::place_field(monospaced(5), bounds, {1, 3}, true, false);
-    EXPECT_EQ(unfocused.selection_quad, (input::Quad{{110, 7, 20, 30}, 0xFF503D62}));
+    EXPECT_EQ(unfocused.selection_quad, (input::Quad{{{110, 7}, {20, 30}}, gui::rgb(0x503D62)}));
 }
 
 TEST(FieldGeometry, MousePositionOnThePaintedLine) {
     // The line box of a 46 px field: 1 px border and 6 px padding above it, 30 px high.
     const LineGlyphs line = monospaced(4);
-    const Rect painted{11, 7, 200, 30};
+    const Bounds painted{{11, 7}, {200, 30}};
     struct Case {
         const char* name;
         Point point;
@@ -142,7 +142,7 @@ TEST(FieldGeometry, MousePositionOnThePaintedLine) {
 
 TEST(FieldGeometry, MousePositionFromAnOlderLineStaysOnTheText) {
     const LineGlyphs older = monospaced(8);  // painted before the text became "é"
-    const Rect painted{0, 0, 200, 30};
+    const Bounds painted{{0, 0}, {200, 30}};
     EXPECT_EQ(input::index_for_mouse_position("\u00E9", &older, &painted, {60, 10}), 2u);
     EXPECT_EQ(input::index_for_mouse_position("\u00E9", &older, &painted, {11, 10}), 0u);
 }
@@ -150,7 +150,7 @@ TEST(FieldGeometry, MousePositionFromAnOlderLineStaysOnTheText) {
 TEST(FieldGeometry, ImeIndexAtPoint) {
     input::TextInputState state("a\U0001F600b");
     const LineGlyphs line{{{0, 0}, {1, 10}, {5, 30}}, 40, 6};
-    const Rect painted{100, 7, 200, 30};
+    const Bounds painted{{100, 7}, {200, 30}};
     EXPECT_FALSE(input::index_at_point(state, nullptr, nullptr, {0, 0}));
     EXPECT_EQ(input::index_at_point(state, &line, &painted, {50, 20}), 0u);
     EXPECT_EQ(input::index_at_point(state, &line, &painted, {129, 20}), 3u);
@@ -167,15 +167,15 @@ TEST(FieldGeometry, ImeBoundsOfARangeOnAScrolledLine) {
     std::string text(20, 'x');
     input::TextInputState state(text);
     const LineGlyphs line = monospaced(20);
-    const Rect element{50, 7, 100, 30};
+    const Bounds element{{50, 7}, {100, 30}};
     const input::FieldPlacement p = input::place_field(line, element, {20, 20}, false, true);
-    const Rect painted{p.text_origin.x, p.text_origin.y, element.width, element.height};
+    const Bounds painted{p.text_origin, element.size};
 
     EXPECT_FALSE(input::bounds_of_range(state, nullptr, nullptr, element, {19, 20}));
-    const std::optional<Rect> last = input::bounds_of_range(state, &line, &painted, element, {19, 20});
+    const std::optional<Bounds> last = input::bounds_of_range(state, &line, &painted, element, {19, 20});
     ASSERT_TRUE(last);
-    EXPECT_EQ(*last, (Rect{element.x + element.width - 12 - 10, 7, 10, 30}));
-    EXPECT_EQ(input::index_at_point(state, &line, &painted, {last->x, 20}), 19u);
+    EXPECT_EQ(*last, (Bounds{{element.right() - 12 - 10, 7}, {10, 30}}));
+    EXPECT_EQ(input::index_at_point(state, &line, &painted, {last->left(), 20}), 19u);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 
 namespace {
 
-using input::Range;
+using input::TextRange;
 using input::TextInput;
 
 struct Root {
@@ -86,7 +86,7 @@ protected:
         return field->read(*app, [&](const TextInput& t, gui::App&) { return fn(t); });
     }
     std::string content() { return state_of([](const TextInput& t) { return std::string(t.content.view()); }); }
-    Range selection() { return state_of([](const TextInput& t) { return t.selected_range; }); }
+    TextRange selection() { return state_of([](const TextInput& t) { return t.selected_range; }); }
     // Where the character at byte `index` starts on the painted line, in window pixels.
     QPointF at_index(std::size_t index) {
         return state_of([&](const TextInput& t) {
@@ -112,7 +112,7 @@ TEST_F(TextInputQtWindow, TypingBindingsMouseCompositionAndClipboard) {
     key(Qt::Key_Home);
     key(Qt::Key_Right);
     key(Qt::Key_Right, Qt::ShiftModifier);
-    EXPECT_EQ(selection(), (Range{1, 2}));
+    EXPECT_EQ(selection(), (TextRange{1, 2}));
     key(Qt::Key_Backspace);
     EXPECT_EQ(content(), "hllo world");
     key(Qt::Key_End);
@@ -120,7 +120,7 @@ TEST_F(TextInputQtWindow, TypingBindingsMouseCompositionAndClipboard) {
     key(Qt::Key_Delete);
     EXPECT_EQ(content(), "hllo worl");
     key(Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
-    EXPECT_EQ(selection(), (Range{0, 9}));
+    EXPECT_EQ(selection(), (TextRange{0, 9}));
 
     // Copy and paste through the system clipboard; a line feed arrives as a space.
     key(Qt::Key_C, Qt::ControlModifier, QString(QChar(3)));
@@ -138,12 +138,12 @@ TEST_F(TextInputQtWindow, TypingBindingsMouseCompositionAndClipboard) {
     // A drag selection released outside the field ends there.
     mouse(QEvent::MouseButtonPress, at_index(1), Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseMove, at_index(4), Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(selection(), (Range{1, 4}));
+    EXPECT_EQ(selection(), (TextRange{1, 4}));
     mouse(QEvent::MouseMove, {350, 150}, Qt::NoButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, {350, 150}, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(state_of([](const TextInput& t) { return t.is_selecting; }));
     mouse(QEvent::MouseMove, at_index(6), Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(selection(), (Range{1, 4}));
+    EXPECT_EQ(selection(), (TextRange{1, 4}));
 
     // A composition shows underlined, then its commit replaces it.
     key(Qt::Key_End);
@@ -152,13 +152,13 @@ TEST_F(TextInputQtWindow, TypingBindingsMouseCompositionAndClipboard) {
     QInputMethodEvent preedit(QString::fromUtf8("\u304B"), attributes);
     send(preedit);
     EXPECT_EQ(content(), "llo worlone two\u304B");
-    EXPECT_EQ(state_of([](const TextInput& t) { return t.marked_range; }), (Range{15, 18}));
+    EXPECT_EQ(state_of([](const TextInput& t) { return t.marked_range; }), (TextRange{15, 18}));
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf8("\u6F22"));
     send(commit);
     EXPECT_EQ(content(), "llo worlone two\u6F22");
     EXPECT_FALSE(state_of([](const TextInput& t) { return t.marked_range; }));
-    EXPECT_EQ(selection(), (Range{18, 18}));
+    EXPECT_EQ(selection(), (TextRange{18, 18}));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-using input::Range;
+using input::TextRange;
 using input::TextInputState;
 
 class RecordingEffects : public input::FieldEffects {
@@ -29,7 +29,7 @@ public:
     std::optional<std::string> clipboard;
 };
 
-TextInputState field(std::string_view text, Range selection, bool reversed = false) {
+TextInputState field(std::string_view text, TextRange selection, bool reversed = false) {
     TextInputState state(text);
     state.selected_range = selection;
     state.selection_reversed = reversed;
@@ -39,7 +39,7 @@ TextInputState field(std::string_view text, Range selection, bool reversed = fal
 TEST(TextInputState, StartsWithTheCaretBeforeTheText) {
     const TextInputState state("abc");
     EXPECT_EQ(state.content, "abc");
-    EXPECT_EQ(state.selected_range, (Range{0, 0}));
+    EXPECT_EQ(state.selected_range, (TextRange{0, 0}));
     EXPECT_EQ(state.cursor_offset(), 0u);
     EXPECT_FALSE(state.marked_range);
     EXPECT_FALSE(state.selection_reversed);
@@ -54,17 +54,17 @@ TEST(TextInputState, SelectToMovesTheCaretEndAndExchangesWhenCrossing) {
     RecordingEffects fx;
     TextInputState state = field("abcdefgh", {5, 5});
     state.select_to(2, fx);
-    EXPECT_EQ(state.selected_range, (Range{2, 5}));
+    EXPECT_EQ(state.selected_range, (TextRange{2, 5}));
     EXPECT_TRUE(state.selection_reversed);
     EXPECT_EQ(state.cursor_offset(), 2u);
 
     state.select_to(7, fx);
-    EXPECT_EQ(state.selected_range, (Range{5, 7}));
+    EXPECT_EQ(state.selected_range, (TextRange{5, 7}));
     EXPECT_FALSE(state.selection_reversed);
     EXPECT_EQ(state.cursor_offset(), 7u);
 
     state.select_to(5, fx);  // equal ends are no reason to exchange
-    EXPECT_EQ(state.selected_range, (Range{5, 5}));
+    EXPECT_EQ(state.selected_range, (TextRange{5, 5}));
     EXPECT_FALSE(state.selection_reversed);
     EXPECT_EQ(fx.notifications, 3);
 }
@@ -74,7 +74,7 @@ TEST(TextInputState, MoveToKeepsTheDirectionFlagWhichThenDoesNotMatter) {
     TextInputState reversed = field("abcdefgh", {2, 5}, true);
     reversed.move_to(3, fx);
     EXPECT_TRUE(reversed.selection_reversed);
-    EXPECT_EQ(reversed.selected_range, (Range{3, 3}));
+    EXPECT_EQ(reversed.selected_range, (TextRange{3, 3}));
 
     TextInputState forward = field("abcdefgh", {3, 3}, false);
     reversed.select_to(6, fx);
@@ -87,23 +87,23 @@ TEST(TextInputState, ReplaceTextPicksItsRange) {
     struct Case {
         const char* name;
         std::string text;
-        Range selection;
-        std::optional<Range> marked;
-        std::optional<Range> range_utf16;
+        TextRange selection;
+        std::optional<TextRange> marked;
+        std::optional<TextRange> range_utf16;
         std::string inserted;
         std::string content;
-        Range caret;
+        TextRange caret;
     };
     const Case cases[] = {
         {"typing over the selection", "hello", {1, 3}, {}, {}, "X", "hXlo", {2, 2}},
-        {"the composition wins over the selection", "hello", {0, 1}, Range{2, 4}, {}, "yy", "heyyo", {4, 4}},
-        {"an explicit range wins over both", "hello", {0, 1}, Range{2, 4}, Range{4, 5}, "!", "hell!", {5, 5}},
+        {"the composition wins over the selection", "hello", {0, 1}, TextRange{2, 4}, {}, "yy", "heyyo", {4, 4}},
+        {"an explicit range wins over both", "hello", {0, 1}, TextRange{2, 4}, TextRange{4, 5}, "!", "hell!", {5, 5}},
         {"backspace at the start", "abc", {0, 0}, {}, {}, "", "abc", {0, 0}},
         {"a UTF-16 offset inside a surrogate pair takes the whole character",
-         "a\U0001F600b", {0, 0}, {}, Range{2, 2}, "-", "a\U0001F600-b", {6, 6}},
-        {"a UTF-16 range past the end is clamped", "ab", {0, 0}, {}, Range{1, 40}, "c", "ac", {2, 2}},
+         "a\U0001F600b", {0, 0}, {}, TextRange{2, 2}, "-", "a\U0001F600-b", {6, 6}},
+        {"a UTF-16 range past the end is clamped", "ab", {0, 0}, {}, TextRange{1, 40}, "c", "ac", {2, 2}},
         // Mended: a range given end first used to splice the text in twice.
-        {"a reversed UTF-16 range is put in order", "abcd", {0, 0}, {}, Range{3, 1}, "X", "aXd", {2, 2}},
+        {"a reversed UTF-16 range is put in order", "abcd", {0, 0}, {}, TextRange{3, 1}, "X", "aXd", {2, 2}},
         {"a reversed selection is put in order", "abcd", {3, 1}, {}, {}, "X", "aXd", {2, 2}},
         // Mended: offsets from an older text are brought back onto this one.
         {"a selection past the end is clamped", "ab", {5, 9}, {}, {}, "c", "abc", {3, 3}},
@@ -143,26 +143,26 @@ TEST(TextInputState, ReplaceAndMarkTextPlacesCompositionAndSelection) {
     struct Case {
         const char* name;
         std::string text;
-        Range selection;
-        std::optional<Range> marked;
-        std::optional<Range> range_utf16;
+        TextRange selection;
+        std::optional<TextRange> marked;
+        std::optional<TextRange> range_utf16;
         std::string inserted;
-        std::optional<Range> selection_utf16;
+        std::optional<TextRange> selection_utf16;
         std::string content;
-        std::optional<Range> marked_after;
-        Range selection_after;
+        std::optional<TextRange> marked_after;
+        TextRange selection_after;
     };
     const Case cases[] = {
-        {"a kana over the caret", "abcd", {2, 2}, {}, {}, "\u304B", {}, "ab\u304Bcd", Range{2, 5}, {5, 5}},
-        {"an empty text ends the composition", "ab\u304Bcd", {5, 5}, Range{2, 5}, {}, "", Range{0, 1},
+        {"a kana over the caret", "abcd", {2, 2}, {}, {}, "\u304B", {}, "ab\u304Bcd", TextRange{2, 5}, {5, 5}},
+        {"an empty text ends the composition", "ab\u304Bcd", {5, 5}, TextRange{2, 5}, {}, "", TextRange{0, 1},
          "abcd", {}, {2, 2}},
         {"a selection inside a surrogate pair takes the character", "", {0, 0}, {}, {}, "\U0001F600x",
-         Range{1, 1}, "\U0001F600x", Range{0, 5}, {4, 4}},
-        {"a selection past the text selects all of it", "..", {1, 1}, {}, {}, "ab", Range{0, 99}, ".ab.",
-         Range{1, 3}, {1, 3}},
-        {"the IME's selection order is kept", "", {0, 0}, {}, {}, "abc", Range{2, 1}, "abc", Range{0, 3}, {2, 1}},
-        {"the next composition replaces the last", "ab\u304Bcd", {5, 5}, Range{2, 5}, {}, "\u304C\u304D", {},
-         "ab\u304C\u304Dcd", Range{2, 8}, {8, 8}},
+         TextRange{1, 1}, "\U0001F600x", TextRange{0, 5}, {4, 4}},
+        {"a selection past the text selects all of it", "..", {1, 1}, {}, {}, "ab", TextRange{0, 99}, ".ab.",
+         TextRange{1, 3}, {1, 3}},
+        {"the IME's selection order is kept", "", {0, 0}, {}, {}, "abc", TextRange{2, 1}, "abc", TextRange{0, 3}, {2, 1}},
+        {"the next composition replaces the last", "ab\u304Bcd", {5, 5}, TextRange{2, 5}, {}, "\u304C\u304D", {},
+         "ab\u304C\u304Dcd", TextRange{2, 8}, {8, 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,7 +180,7 @@ TEST(TextInputState, ReplaceAndMarkTextPlacesCompositionAndSelection) {
 TEST(TextInputState, TypingAfterAReversedImeSelectionDoesNotDuplicateText) {
     RecordingEffects fx;
     TextInputState state;
-    state.replace_and_mark_text(std::nullopt, "abc", Range{2, 1}, fx);
+    state.replace_and_mark_text(std::nullopt, "abc", TextRange{2, 1}, fx);
     state.clear_composition();
     state.replace_text(std::nullopt, "X", fx);
     EXPECT_EQ(state.content, "aXc");
@@ -190,10 +190,10 @@ TEST(TextInputState, ClipboardOperations) {
     struct Case {
         const char* name;
         std::function<void(TextInputState&, RecordingEffects&)> act;
-        Range selection;
+        TextRange selection;
         std::optional<std::string> clipboard_before;
         std::string content_after;
-        Range selection_after;
+        TextRange selection_after;
         std::optional<std::string> clipboard_after;
         int writes;
         int notifications;
@@ -228,7 +228,7 @@ TEST(TextInputState, ClipboardOperations) {
 TEST(TextInputState, CutRemovesTheCompositionWhenThereIsOne) {
     RecordingEffects fx;
     TextInputState state = field("abcdef", {0, 2});
-    state.marked_range = Range{4, 6};
+    state.marked_range = TextRange{4, 6};
     state.cut(fx);
     EXPECT_EQ(fx.clipboard, "ab");
     EXPECT_EQ(state.content, "abcd");
@@ -240,10 +240,10 @@ TEST(TextInputState, KeyHandlers) {
         const char* name;
         Handler handler;
         std::string text;
-        Range selection;
+        TextRange selection;
         bool reversed;
         std::string content_after;
-        Range selection_after;
+        TextRange selection_after;
         bool reversed_after;
         int notifications;
     };
@@ -283,7 +283,7 @@ TEST(TextInputState, ShiftRightContinuesPastTheAnchor) {
     RecordingEffects fx;
     TextInputState state = field("abcdefg", {2, 5}, true);
     for (int i = 0; i < 4; ++i) state.select_right(fx);
-    EXPECT_EQ(state.selected_range, (Range{5, 6}));
+    EXPECT_EQ(state.selected_range, (TextRange{5, 6}));
     EXPECT_FALSE(state.selection_reversed);
     EXPECT_EQ(state.cursor_offset(), 6u);
 }
@@ -299,29 +299,29 @@ TEST(TextInputState, CharacterPaletteOnlyAsksTheWindow) {
 TEST(TextInputState, Utf16Views) {
     // a, U+1F600, b: 1 + 4 + 1 bytes, 1 + 2 + 1 UTF-16 units
     TextInputState state = field("a\U0001F600b", {1, 5});
-    EXPECT_EQ(state.range_to_utf16({1, 5}), (Range{1, 3}));
-    EXPECT_EQ(state.range_to_utf16({2, 2}), (Range{3, 3}));  // inside a character counts all of it
-    EXPECT_EQ(state.range_from_utf16({2, 10}), (Range{5, 6}));
+    EXPECT_EQ(state.range_to_utf16({1, 5}), (TextRange{1, 3}));
+    EXPECT_EQ(state.range_to_utf16({2, 2}), (TextRange{3, 3}));  // inside a character counts all of it
+    EXPECT_EQ(state.range_from_utf16({2, 10}), (TextRange{5, 6}));
     const input::TextInRange answer = state.text_in_range({0, 2});
     EXPECT_EQ(answer.text, "a\U0001F600");
-    EXPECT_EQ(answer.adjusted, (Range{0, 3}));
+    EXPECT_EQ(answer.adjusted, (TextRange{0, 3}));
     const input::TextInRange reversed = state.text_in_range({3, 1});
     EXPECT_EQ(reversed.text, "\U0001F600");
-    EXPECT_EQ(reversed.adjusted, (Range{1, 3}));
+    EXPECT_EQ(reversed.adjusted, (TextRange{1, 3}));
 
-    EXPECT_EQ(TextInputState().range_to_utf16({0, 4}), (Range{0, 0}));
-    EXPECT_EQ(TextInputState().range_from_utf16({3, 4}), (Range{0, 0}));
+    EXPECT_EQ(TextInputState().range_to_utf16({0, 4}), (TextRange{0, 0}));
+    EXPECT_EQ(TextInputState().range_from_utf16({3, 4}), (TextRange{0, 0}));
 }
 
 TEST(TextInputState, ImeSelectionAndComposition) {
     RecordingEffects fx;
     TextInputState state = field("abcd", {3, 3});
     state.select_to(1, fx);
-    EXPECT_EQ(state.selection_utf16(), (input::SelectionUtf16{{1, 3}, true}));
+    EXPECT_EQ(state.selection_utf16(), (input::TextSelection{{1, 3}, true}));
 
     EXPECT_FALSE(state.composition_range_utf16());
     state.replace_and_mark_text(std::nullopt, "\U0001F600", std::nullopt, fx);
-    EXPECT_EQ(state.composition_range_utf16(), (Range{1, 3}));
+    EXPECT_EQ(state.composition_range_utf16(), (TextRange{1, 3}));
 
     const int before = fx.notifications;
     state.clear_composition();
@@ -334,9 +334,9 @@ TEST(TextInputState, SelectionOffsetsStayOnCharacterBoundaries) {
     RecordingEffects fx;
     TextInputState state("\u00E9\u00E9");
     state.move_to(3, fx);  // inside the second é
-    EXPECT_EQ(state.selected_range, (Range{2, 2}));
+    EXPECT_EQ(state.selected_range, (TextRange{2, 2}));
     state.select_to(99, fx);
-    EXPECT_EQ(state.selected_range, (Range{2, 4}));
+    EXPECT_EQ(state.selected_range, (TextRange{2, 4}));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 
 using gui::Bounds;
 using gui::Point;
-using input::Range;
+using input::TextRange;
 using input::TextInput;
 
 // The window's root: the field at the top left with a fixed width, counting the field's notifications.
@@ -121,7 +121,7 @@ protected:
     }
 
     std::string content() { return state_of([](const TextInput& t) { return std::string(t.content.view()); }); }
-    Range selection() { return state_of([](const TextInput& t) { return t.selected_range; }); }
+    TextRange selection() { return state_of([](const TextInput& t) { return t.selected_range; }); }
     int notifications() { return *root->read(*app, [](const Root& r, gui::App&) { return r.notifications; }); }
 
     // The filled rectangles of the last frame with this colour.
@@ -169,7 +169,7 @@ TEST_F(TextInputWindow, NewFieldsStartEmptyHanded) {
     const gui::Entity<TextInput> search = input::new_search_input(*app);
     a.read(*app, [](const TextInput& t, gui::App&) {
         EXPECT_EQ(t.content, "abc");
-        EXPECT_EQ(t.selected_range, (Range{0, 0}));
+        EXPECT_EQ(t.selected_range, (TextRange{0, 0}));
         EXPECT_TRUE(t.placeholder.empty());
         EXPECT_FALSE(t.marked_range);
         EXPECT_FALSE(t.last_layout);
@@ -216,13 +216,13 @@ TEST_F(TextInputWindow, KeysEditTheFocusedField) {
     EXPECT_EQ(content(), "hello");
     key("left");
     key("left");
-    EXPECT_EQ(selection(), (Range{3, 3}));
+    EXPECT_EQ(selection(), (TextRange{3, 3}));
     key("shift-left");
-    EXPECT_EQ(selection(), (Range{2, 3}));
+    EXPECT_EQ(selection(), (TextRange{2, 3}));
     key("backspace");
     EXPECT_EQ(content(), "helo");
     key("ctrl-a");
-    EXPECT_EQ(selection(), (Range{0, 4}));
+    EXPECT_EQ(selection(), (TextRange{0, 4}));
     key("ctrl-c");
     EXPECT_EQ(test_platform->clipboard, "helo");
     key("end");
@@ -241,7 +241,7 @@ TEST_F(TextInputWindow, KeysEditTheFocusedField) {
     key("enter");
     key("tab");
     EXPECT_EQ(content(), "eohelo");
-    EXPECT_EQ(selection(), (Range{1, 1}));
+    EXPECT_EQ(selection(), (TextRange{1, 1}));
     EXPECT_EQ(*root->read(*app, [](const Root& r, gui::App&) { return r.escapes; }), 1);
 }
 
@@ -308,7 +308,7 @@ TEST_F(TextInputWindow, FieldGeometryIs46PxWithTheLineBoxInTheMiddle) {
         SCOPED_TRACE(c.name);
         press(c.point);
         release(c.point);
-        EXPECT_EQ(selection(), (Range{c.caret, c.caret}));
+        EXPECT_EQ(selection(), (TextRange{c.caret, c.caret}));
     }
 }
 
@@ -316,10 +316,10 @@ TEST_F(TextInputWindow, OneByteTextTakesTheMiddleOfTheLine) {
     open("a");  // 7.5 px wide: its middle is at 3.75
     press({line_left + 3.5f, 20});
     release({line_left + 3.5f, 20});
-    EXPECT_EQ(selection(), (Range{0, 0}));
+    EXPECT_EQ(selection(), (TextRange{0, 0}));
     press({line_left + 4, 20});
     release({line_left + 4, 20});
-    EXPECT_EQ(selection(), (Range{1, 1}));
+    EXPECT_EQ(selection(), (TextRange{1, 1}));
 }
 
 TEST_F(TextInputWindow, PressFocusesAndShiftPressMovesTheCaretEnd) {
@@ -329,27 +329,27 @@ TEST_F(TextInputWindow, PressFocusesAndShiftPressMovesTheCaretEnd) {
     release(at_index(3));
     press(at_index(5), true);
     release(at_index(5));
-    EXPECT_EQ(selection(), (Range{3, 5}));
+    EXPECT_EQ(selection(), (TextRange{3, 5}));
     press(at_index(1), true);  // left of the anchor: the selection flips and drops its old end
     release(at_index(1));
-    EXPECT_EQ(selection(), (Range{1, 3}));
+    EXPECT_EQ(selection(), (TextRange{1, 3}));
     EXPECT_TRUE(state_of([](const TextInput& t) { return t.selection_reversed; }));
     press(at_index(6), true);
     release(at_index(6));
-    EXPECT_EQ(selection(), (Range{3, 6}));
+    EXPECT_EQ(selection(), (TextRange{3, 6}));
 }
 
 TEST_F(TextInputWindow, DragSelectsUntilTheReleaseEvenOutsideTheField) {
     open("abcdefgh");
     press(at_index(1));
     move(at_index(4));
-    EXPECT_EQ(selection(), (Range{1, 4}));
+    EXPECT_EQ(selection(), (TextRange{1, 4}));
     move({350, 150});  // outside: not delivered, the selection keeps its extent
-    EXPECT_EQ(selection(), (Range{1, 4}));
+    EXPECT_EQ(selection(), (TextRange{1, 4}));
     release({350, 150});
     EXPECT_FALSE(state_of([](const TextInput& t) { return t.is_selecting; }));
     move(at_index(6));
-    EXPECT_EQ(selection(), (Range{1, 4}));
+    EXPECT_EQ(selection(), (TextRange{1, 4}));
 }
 
 TEST_F(TextInputWindow, ADoubleClickPlacesTheCaretOnly) {
@@ -361,7 +361,7 @@ TEST_F(TextInputWindow, ADoubleClickPlacesTheCaretOnly) {
     release(at_index(2));
     window().dispatch(second);
     draw();
-    EXPECT_EQ(selection(), (Range{2, 2}));
+    EXPECT_EQ(selection(), (TextRange{2, 2}));
 }
 
 TEST_F(TextInputWindow, PlaceholderIsTranslatedAndMuted) {
@@ -433,7 +433,7 @@ TEST_F(TextInputWindow, ScrollKeepsTheCaretTwelvePxInside) {
 
     // A press hits the characters where they are drawn.
     press({11 + 278 - 12 - 2 * advance, 20});
-    EXPECT_EQ(selection(), (Range{57, 57}));
+    EXPECT_EQ(selection(), (TextRange{57, 57}));
 
     key("home");
     EXPECT_EQ(state_of([](const TextInput& t) { return t.last_bounds->origin.x; }), 11);
@@ -448,12 +448,12 @@ TEST_F(TextInputWindow, ImeAdapterAnswersInUtf16) {
     key("shift-left");
     key("shift-left");
     ime = window().focused_input_handler();
-    EXPECT_EQ(ime->selected_text_range(false, window(), *app), (gui::Utf16Selection{{1, 4}, true}));
+    EXPECT_EQ(ime->selected_text_range(false, window(), *app), (gui::TextSelection{{1, 4}, true}));
     EXPECT_FALSE(ime->marked_text_range(window(), *app));
 
-    std::optional<gui::Utf16Range> adjusted;
+    std::optional<gui::TextRange> adjusted;
     EXPECT_EQ(ime->text_for_range({0, 2}, adjusted, window(), *app), "a\U0001F600");
-    EXPECT_EQ(adjusted, (gui::Utf16Range{0, 3}));
+    EXPECT_EQ(adjusted, (gui::TextRange{0, 3}));
 
     // The rectangle of the last character, and the point at its left edge back to its offset.
     const std::optional<Bounds> last = ime->bounds_for_range({3, 4}, window(), *app);
@@ -475,7 +475,7 @@ TEST_F(TextInputWindow, ImeAdapterBeforeTheFirstPaint) {
     input::ImeHandler ime(entity, {{10, 10}, {100, 30}});
     EXPECT_FALSE(ime.bounds_for_range({0, 1}, w, *app));
     EXPECT_FALSE(ime.character_index_for_point({20, 20}, w, *app));
-    EXPECT_EQ(ime.selected_text_range(false, w, *app), (gui::Utf16Selection{{0, 0}, false}));
+    EXPECT_EQ(ime.selected_text_range(false, w, *app), (gui::TextSelection{{0, 0}, false}));
 }
 
 TEST_F(TextInputWindow, CompositionIsUnderlinedAndCommitted) {
@@ -484,7 +484,7 @@ TEST_F(TextInputWindow, CompositionIsUnderlinedAndCommitted) {
     key("end");
     preedit("\u304B", 1);
     EXPECT_EQ(content(), "ab\u304B");
-    EXPECT_EQ(state_of([](const TextInput& t) { return t.marked_range; }), (Range{2, 5}));
+    EXPECT_EQ(state_of([](const TextInput& t) { return t.marked_range; }), (TextRange{2, 5}));
     const gui::TextPrimitive* line = painted_line();
     ASSERT_TRUE(line);
     ASSERT_EQ(line->line.runs.size(), 2u);
@@ -498,7 +498,7 @@ TEST_F(TextInputWindow, CompositionIsUnderlinedAndCommitted) {
     commit("\u6F22");
     EXPECT_EQ(content(), "ab\u6F22");
     EXPECT_FALSE(state_of([](const TextInput& t) { return t.marked_range; }));
-    EXPECT_EQ(selection(), (Range{5, 5}));
+    EXPECT_EQ(selection(), (TextRange{5, 5}));
 }
 
 TEST_F(TextInputWindow, EndingTheCompositionKeepsItsText) {
@@ -517,12 +517,12 @@ TEST_F(TextInputWindow, APressAfterTheTextShrankStaysOnTheText) {
     focus();
     // The text changes without a new frame: the last layout still shows eight characters.
     field->update(*app, [&](TextInput& t, TextInput::Cx& cx) {
-        t.replace_text(Range{0, 8}, "\u00E9", window(), cx);
+        t.replace_text(TextRange{0, 8}, "\u00E9", window(), cx);
     });
     gui::MouseDownEvent e;
     e.position = at_index(6);
     window().dispatch(e);
-    EXPECT_EQ(selection(), (Range{2, 2}));
+    EXPECT_EQ(selection(), (TextRange{2, 2}));
     field->update(*app, [&](TextInput& t, TextInput::Cx& cx) { t.replace_text(std::nullopt, "!", window(), cx); });
     EXPECT_EQ(content(), "\u00E9!");
 }

@@ -364,15 +364,20 @@ TEST_F(Actions, InstallGuards) {
     EXPECT_EQ(service.request_count({"GET", "/updates/stable/windows-x64/orlo-launcher-9.9.9.exe"}), 2u);
 }
 
-TEST(StatusJob, ProbesInBatchesOfEightWithAMarkerAfterEach) {
-    test_service::TestService fivem;
+// `count` servers whose FiveM status endpoint is `fivem`'s.
+std::vector<model::Server> servers_at(const test_service::TestService& fivem, int count) {
     std::vector<model::Server> servers;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < count; ++i) {
         servers.push_back(server(std::to_string(i)));
         servers.back().address = fivem.address();
     }
+    return servers;
+}
+
+TEST(StatusJob, ProbesInBatchesOfEightWithAMarkerAfterEach) {
+    test_service::TestService fivem;
     auto [tx, rx] = core::channel<service::StatusMessage>();
-    launcher::poll_server_statuses(std::move(tx), servers);
+    launcher::poll_server_statuses(std::move(tx), servers_at(fivem, 10));
     std::vector<std::uint64_t> indexes;
     while (true) {
         auto got = rx.try_recv();
@@ -394,14 +399,9 @@ TEST(StatusJob, ProbesInBatchesOfEightWithAMarkerAfterEach) {
 
 TEST(StatusJob, StopsAfterTheBatchWhoseMarkerNobodyReads) {
     test_service::TestService fivem;
-    std::vector<model::Server> servers;
-    for (int i = 0; i < 20; ++i) {
-        servers.push_back(server(std::to_string(i)));
-        servers.back().address = fivem.address();
-    }
     auto [tx, rx] = core::channel<service::StatusMessage>();
     { auto gone = std::move(rx); }
-    launcher::poll_server_statuses(std::move(tx), servers);
+    launcher::poll_server_statuses(std::move(tx), servers_at(fivem, 20));
     EXPECT_EQ(fivem.request_count({"GET", "/dynamic.json"}), 8u);
 }
 

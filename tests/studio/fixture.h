@@ -112,6 +112,20 @@ public:
             studio::create_form_inputs(typed, s.form->inputs, cx);
         });
     }
+    // Answers the oldest open file prompt with these paths and lets the waiting task hand them over.
+    void answer_prompt(std::vector<std::filesystem::path> paths) {
+        auto& prompts = app.platform().prompts;
+        ASSERT_FALSE(prompts.empty());
+        ASSERT_TRUE(prompts.back().answer);
+        prompts.back().answer->send(gui::PathPromptAnswer(std::optional(std::move(paths))));
+        prompts.back().answer.reset();
+        app.advance(std::chrono::milliseconds(100));
+    }
+    std::filesystem::path image_file(const std::string& name, std::string bytes) {
+        const auto path = cache_.path() / name;
+        test_support::write_file(path, bytes);
+        return path;
+    }
     std::vector<studio::StudioEvent> events() {
         return log_->read(app.app(), [](const EventLog& l, gui::App&) { return l.events; });
     }

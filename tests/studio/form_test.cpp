@@ -9,6 +9,7 @@
 #include "model/validate.h"
 #include "studio/color.h"
 #include "studio/form.h"
+#include "studio/jobs.h"
 #include "studio/studio.h"
 
 namespace {
@@ -237,6 +238,35 @@ TEST(MediaMerge, JsonComparisonIgnoresKeyOrderAtEveryLevel) {
     EXPECT_TRUE(studio::json_equal_unordered(a, b));
     EXPECT_FALSE(studio::json_equal_unordered(a, c));
     EXPECT_FALSE(studio::json_equal_unordered(a, d));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JobPaths, ServerIdIsOnePathSegmentAndDotIdsAreRefused) {
+    struct Case {
+        std::string id;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"alpha", "/api/servers/alpha/members"},
+        {"a/b?c", "/api/servers/a%2Fb%3Fc/members"},
+        {"%2E%2E", "/api/servers/%252E%252E/members"},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"..", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const auto path = studio::server_path(c.id, "/members");
+        if (c.path) {
+            ASSERT_TRUE(path);
+            EXPECT_EQ(*path, *c.path);
+        } else {
+            ASSERT_FALSE(path);
+            EXPECT_EQ(path.error().message(), "Invalid server id");
+        }
+    }
 }
 
 }  // namespace

@@ -268,6 +268,18 @@ TEST_F(MachineryTest, EverySessionExpiredEndsInTheEventOnce) {
         {"remove background", {"DELETE", "/api/servers/alpha/backgrounds/bg-1"}, [](StudioTest& t) {
              t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_remove_background("bg-1", w, cx); });
          }},
+        {"member change", {"PUT", "/api/servers/alpha/members/*"}, [](StudioTest& t) {
+             t.act([](Studio& s, gui::Window&, Studio::Cx& cx) { s.start_member_change(member_id, "editor", cx); });
+         }},
+        {"logo upload", {"PUT", "/api/servers/alpha/logo"}, [](StudioTest& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); });
+             t.answer_prompt({t.image_file("logo.webp", test_service::images::webp(32, 32))});
+         }},
+        {"backgrounds upload", {"POST", "/api/servers/alpha/backgrounds"}, [](StudioTest& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_backgrounds(w, cx); });
+             t.answer_prompt({t.image_file("a.webp", test_service::images::webp(32, 32)),
+                              t.image_file("b.webp", test_service::images::webp(32, 32))});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

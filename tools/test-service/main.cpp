@@ -68,8 +68,12 @@ int main(int argc, char** argv) {
         options.port = port;
         test_service::TestService service(options);
 
+        // The demo player owns the first city and edits the second, so the Studio shows both roles;
+        // another owner holds the rest.
         const std::string demo_user = "100000000000000001";
-        service.add_user(demo_user, "Demo Player", true);
+        const std::string other_owner = "100000000000000002";
+        service.add_user(demo_user, "Demo Player");
+        service.add_user(other_owner, "Demo Owner");
         service.set_auto_approve(demo_user, std::chrono::seconds(3));
 
         const std::vector<DemoCity> cities = {
@@ -103,7 +107,9 @@ int main(int argc, char** argv) {
             server["discord_url"] = "https://discord.gg/orlo";
             server["revision"] = 1;
             service.put_server(server);
-            service.set_owner(city.id, demo_user);
+            const bool first = fivem_servers.empty();
+            service.set_owner(city.id, first ? demo_user : other_owner);
+            if (fivem_servers.size() == 1) service.set_member(city.id, demo_user, "editor");
             service.set_logo(city.id, test_service::images::webp(256, 256, city.from, city.to, true));
             for (int b = 0; b < 3; ++b) {
                 const std::uint32_t shift = 0x101010u * b;
@@ -115,7 +121,8 @@ int main(int argc, char** argv) {
 
         std::cout << "ORLO test service listening on " << service.base_url() << "\n"
                   << "Start the launcher with ORLO_API_URL=" << service.base_url() << "\n"
-                  << "Sign-ins approve themselves as Demo Player after 3 seconds. Ctrl+C stops the service."
+                  << "Sign-ins approve themselves as Demo Player after 3 seconds; Demo Player owns "
+                  << cities[0].name << " and edits " << cities[1].name << " in the Studio. Ctrl+C stops the service."
                   << std::endl;
 
         int signal_number = 0;

@@ -7,15 +7,17 @@
 #include <QSize>
 #include <QString>
 
-#include <memory>
-#include <string>
-#include <string_view>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#include <unordered_map>
 
 #include "gui/assets.h"
 #include "gui/scene.h"
@@ -33,36 +35,65 @@ std::string from_qstring(const QString& text);
 QStringList font_families(const std::string& family);
 QFont make_font(const Font& font, float size_px);
 
-// Images decoded once per file, and scaled copies kept per target size and fit.
+// Decoded images cost 4 bytes a pixel: a 1920 × 1080 background is about 8 MB. Originals and
+// scaled copies together stay under this budget (about fifteen backgrounds with their copies) once
+// a frame ends.
+inline constexpr std::size_t default_image_budget = std::size_t(128) << 20;
+
+// Images decoded once per file and scaled copies kept per target size and fit, under a byte
+// budget: when a frame ends, what was used least recently is dropped first, never what that frame
+// drew (a frame that needs more than the budget keeps it all until a later frame needs less).
 class ImageCache {
 public:
+    explicit ImageCache(std::size_t budget_bytes = default_image_budget) : budget_(budget_bytes) {}
     // From now on files are decoded on job threads, off the paint path; `on_loaded` runs on the UI
     // thread whenever a decoded image has arrived. Without this, files are decoded when first asked.
     void decode_in_background(std::function<void()> on_loaded);
     // Whether the file is decoded (or known to be unreadable). In the background mode the first
     // request starts the decoding and answers false.
     bool ready(const std::string& path);
+    // The size of the file's image, known once it was decoded (and kept after its pixels are
+    // dropped); nothing while it is decoding or when it cannot be read.
+    std::optional<QSize> image_size(const std::string& path);
     // The decoded image, or a null image when the file cannot be read (or is not decoded yet).
     const QImage& original(const std::string& path);
-    // The part of the image that `fit` shows, scaled to `size` device pixels.
+    // The part of the image that `fit` shows, scaled to `size` device pixels; a null image when the
+    // file cannot be read or (in the background mode) its pixels are being decoded again.
     const QImage& scaled(const std::string& path, QSize size, ObjectFit fit);
     std::size_t decoded_count() const { return decodes_; }
     std::size_t scaled_count() const { return scales_; }
-    // Ends a frame: scaled copies not used in this frame or the last are dropped.
+    // The pixels held now, originals and scaled copies.
+    std::size_t bytes() const { return bytes_; }
+    std::size_t budget() const { return budget_; }
+    bool holds_original(const std::string& path) const { return originals_.contains(path); }
+    // The files found unreadable, in the order they were found.
+    const std::vector<std::string>& unreadable() const { return unreadable_; }
+    // Ends a frame: drops what was used least recently until the pixels fit the budget.
     void finish_frame();
 
 private:
+    struct Entry {
+        QImage image;
+        std::uint64_t used = 0;  // the frame that used it last
+    };
     struct Arrivals {
         std::mutex mutex;
         std::vector<std::pair<std::string, QImage>> images;
         std::function<void()> on_loaded;
     };
     void take_arrivals();
+    const QImage& store_original(const std::string& path, QImage image);
+    void evict();
 
+    std::size_t budget_;
     std::shared_ptr<Arrivals> arrivals_;
     std::unordered_set<std::string> pending_;
-    std::unordered_map<std::string, QImage> originals_;
-    std::unordered_map<std::string, QImage> scaled_, scaled_previous_;
+    std::unordered_map<std::string, Entry> originals_;
+    std::unordered_map<std::string, Entry> scaled_;
+    std::unordered_map<std::string, QSize> sizes_;  // invalid for a file that cannot be read
+    std::vector<std::string> unreadable_;
+    std::uint64_t frame_ = 1;
+    std::size_t bytes_ = 0;
     std::size_t decodes_ = 0;
     std::size_t scales_ = 0;
 };
@@ -72,10 +103,18 @@ class SvgCache {
 public:
     const QImage& render(const AssetSource* assets, const std::string& name, QSize size,
                          std::optional<Hsla> color);
+    // The assets that were missing or not valid SVG, in the order they were found.
+    const std::vector<std::string>& failed() const { return failed_; }
 
 private:
     std::unordered_map<std::string, QImage> images_;
+    std::vector<std::string> failed_;
 };
+
+// Says on stderr, in debug builds and once per process for each name, that an image or an asset
+// could not be drawn: the program keeps no log, and a picture that silently stays blank is hard to
+// notice.
+void report_unloadable(std::string_view what, const std::string& name);
 
 QColor to_qcolor(Hsla color);
 // Through 8-bit channels, so that a colour Qt reports equals the rgba(0xRRGGBBAA) it was made from.
@@ -86,6 +125,7 @@ class Renderer {
 public:
     void render(const Scene& scene, QPainter& painter, const AssetSource* assets, float scale);
     ImageCache& images() { return images_; }
+    const SvgCache& svgs() const { return svgs_; }
 
 private:
     void paint_cached_quad(QPainter& p, const QuadPrimitive& q, float scale);

@@ -1,7 +1,11 @@
-// Images decoded once per file with scaled copies per size, and SVG icons rasterised and tinted.
+// Images decoded once per file with scaled copies per size under a byte budget, and SVG icons
+// rasterised and tinted.
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QSvgRenderer>
+
+#include <algorithm>
+#include <cstdio>
 
 #include "core/jobs.h"
 #include "core/paths.h"
@@ -25,9 +29,37 @@ QImage decode_file(const std::string& path) {
 
 }  // namespace
 
+void report_unloadable(std::string_view what, const std::string& name) {
+#ifndef NDEBUG
+    static std::mutex mutex;
+    static std::unordered_set<std::string> said;
+    std::lock_guard lock(mutex);
+    if (said.insert(std::string(what) + '\0' + name).second)
+        std::fprintf(stderr, "gui: %.*s \"%s\"\n", int(what.size()), what.data(), name.c_str());
+#else
+    (void)what;
+    (void)name;
+#endif
+}
+
 void ImageCache::decode_in_background(std::function<void()> on_loaded) {
     arrivals_ = std::make_shared<Arrivals>();
     arrivals_->on_loaded = std::move(on_loaded);
+}
+
+const QImage& ImageCache::store_original(const std::string& path, QImage image) {
+    // A file that cannot be read is remembered as such: it is not decoded again every frame.
+    sizes_.insert_or_assign(path, image.isNull() ? QSize() : image.size());
+    if (image.isNull() && std::find(unreadable_.begin(), unreadable_.end(), path) == unreadable_.end()) {
+        unreadable_.push_back(path);
+        report_unloadable("cannot read the image", path);
+    }
+    Entry& e = originals_[path];
+    bytes_ -= std::size_t(e.image.sizeInBytes());
+    e.image = std::move(image);
+    e.used = frame_;
+    bytes_ += std::size_t(e.image.sizeInBytes());
+    return e.image;
 }
 
 void ImageCache::take_arrivals() {
@@ -39,7 +71,7 @@ void ImageCache::take_arrivals() {
     }
     for (auto& [path, image] : arrived) {
         pending_.erase(path);
-        originals_.insert_or_assign(path, std::move(image));
+        store_original(path, std::move(image));
     }
 }
 
@@ -70,53 +102,92 @@ bool ImageCache::ready(const std::string& path) {
         // Without a thread the file is decoded here, once.
         if (!started) {
             pending_.erase(path);
-            originals_.emplace(path, decode_file(path));
+            store_original(path, decode_file(path));
             return true;
         }
     }
     return false;
 }
 
+std::optional<QSize> ImageCache::image_size(const std::string& path) {
+    auto it = sizes_.find(path);
+    if (it == sizes_.end()) {
+        ready(path);
+        it = sizes_.find(path);
+        if (it == sizes_.end()) return std::nullopt;
+    }
+    if (!it->second.isValid()) return std::nullopt;
+    return it->second;
+}
+
 const QImage& ImageCache::original(const std::string& path) {
     auto it = originals_.find(path);
-    if (it != originals_.end()) return it->second;
+    if (it != originals_.end()) {
+        it->second.used = frame_;
+        return it->second.image;
+    }
     if (arrivals_) {
         static const QImage none;
         return none;
     }
     ++decodes_;
-    // A file that cannot be read is remembered as such: it is not decoded again every frame.
-    return originals_.emplace(path, decode_file(path)).first->second;
+    return store_original(path, decode_file(path));
 }
 
 const QImage& ImageCache::scaled(const std::string& path, QSize size, ObjectFit fit) {
     std::string key = path;
     key += '\0';
     key += std::to_string(size.width()) + "x" + std::to_string(size.height()) + ":" + std::to_string(int(fit));
-    if (auto it = scaled_.find(key); it != scaled_.end()) return it->second;
-    if (auto it = scaled_previous_.find(key); it != scaled_previous_.end()) {
-        auto& moved = scaled_.emplace(key, std::move(it->second)).first->second;
-        scaled_previous_.erase(it);
-        return moved;
+    if (auto it = scaled_.find(key); it != scaled_.end()) {
+        it->second.used = frame_;
+        return it->second.image;
     }
+    static const QImage none;
+    if (!ready(path)) return none;
     const QImage& source = original(path);
-    QImage out;
-    if (!source.isNull()) {
-        ImagePlacement place =
-            place_image({float(source.width()), float(source.height())}, {{0, 0}, {float(size.width()), float(size.height())}}, fit);
-        QRect crop(int(std::lround(place.source.left())), int(std::lround(place.source.top())),
-                   std::max(1, int(std::lround(place.source.size.width))),
-                   std::max(1, int(std::lround(place.source.size.height))));
-        QImage part = fit == ObjectFit::Cover ? source.copy(crop) : source;
-        out = part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
+    if (source.isNull()) return none;
+    ImagePlacement place =
+        place_image({float(source.width()), float(source.height())}, {{0, 0}, {float(size.width()), float(size.height())}}, fit);
+    QRect crop(int(std::lround(place.source.left())), int(std::lround(place.source.top())),
+               std::max(1, int(std::lround(place.source.size.width))),
+               std::max(1, int(std::lround(place.source.size.height))));
+    QImage part = fit == ObjectFit::Cover ? source.copy(crop) : source;
+    Entry& e = scaled_[std::move(key)];
+    e.image = part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    e.used = frame_;
+    bytes_ += std::size_t(e.image.sizeInBytes());
     ++scales_;
-    return scaled_.emplace(std::move(key), std::move(out)).first->second;
+    return e.image;
+}
+
+void ImageCache::evict() {
+    struct Candidate {
+        std::uint64_t used;
+        bool scaled;
+        std::string key;
+    };
+    std::vector<Candidate> candidates;
+    for (const auto& [key, e] : originals_)
+        if (e.used < frame_ && !e.image.isNull()) candidates.push_back({e.used, false, key});
+    for (const auto& [key, e] : scaled_)
+        if (e.used < frame_) candidates.push_back({e.used, true, key});
+    // Least recently used first; between equals, a scaled copy, which is cheaper to make again.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.used != b.used ? a.used < b.used : a.scaled > b.scaled;
+    });
+    for (const auto& c : candidates) {
+        if (bytes_ <= budget_) break;
+        auto& map = c.scaled ? scaled_ : originals_;
+        auto it = map.find(c.key);
+        bytes_ -= std::size_t(it->second.image.sizeInBytes());
+        map.erase(it);
+    }
 }
 
 void ImageCache::finish_frame() {
-    scaled_previous_ = std::move(scaled_);
-    scaled_.clear();
+    take_arrivals();
+    if (bytes_ > budget_) evict();
+    ++frame_;
 }
 
 const QImage& SvgCache::render(const AssetSource* assets, const std::string& name, QSize size,
@@ -130,6 +201,12 @@ const QImage& SvgCache::render(const AssetSource* assets, const std::string& nam
     if (auto it = images_.find(key); it != images_.end()) return it->second;
     QImage image;
     std::optional<std::string_view> bytes = assets ? assets->load(name) : std::nullopt;
+    auto failed = [&](std::string_view what) {
+        if (std::find(failed_.begin(), failed_.end(), name) != failed_.end()) return;
+        failed_.push_back(name);
+        report_unloadable(what, name);
+    };
+    if (!bytes) failed("no SVG asset");
     if (bytes) {
         QSvgRenderer svg(QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size())));
         if (svg.isValid()) {
@@ -143,6 +220,8 @@ const QImage& SvgCache::render(const AssetSource* assets, const std::string& nam
                 p.setCompositionMode(QPainter::CompositionMode_SourceIn);
                 p.fillRect(image.rect(), to_qcolor(*color));
             }
+        } else {
+            failed("not a valid SVG asset");
         }
     }
     if (images_.size() > 256) images_.clear();

@@ -312,12 +312,13 @@ void Renderer::render(const Scene& scene, QPainter& base, const AssetSource* ass
                 } else if constexpr (std::is_same_v<T, TextPrimitive>) {
                     paint_text(p, v);
                 } else if constexpr (std::is_same_v<T, ImagePrimitive>) {
-                    if (!images_.ready(v.path)) return;  // still decoding: drawn when it arrives
-                    const QImage& original = images_.original(v.path);
-                    if (original.isNull() || v.bounds.empty()) return;
-                    ImagePlacement place = place_image({float(original.width()), float(original.height())},
-                                                       v.bounds, v.fit);
+                    if (v.bounds.empty()) return;
+                    // Nothing while decoding: drawn when it arrives.
+                    std::optional<QSize> size = images_.image_size(v.path);
+                    if (!size) return;
+                    ImagePlacement place = place_image({float(size->width()), float(size->height())}, v.bounds, v.fit);
                     const QImage& img = images_.scaled(v.path, device_size(place.destination, scale), v.fit);
+                    if (img.isNull()) return;
                     p.save();
                     if (v.corner_radii.top_left > 0 || v.corner_radii.top_right > 0 ||
                         v.corner_radii.bottom_left > 0 || v.corner_radii.bottom_right > 0)

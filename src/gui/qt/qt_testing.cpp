@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,15 +63,27 @@ QtTestApp::QtTestApp(std::shared_ptr<const AssetSource> assets) {
 
 QtTestApp::~QtTestApp() = default;
 
-Window& QtTestApp::open_window(Size size, std::function<AnyView(Window&, App&)> build) {
-    return open_test_window(*app_, size, std::move(build));
-}
-
 void QtTestApp::process_events() { QCoreApplication::processEvents(); }
 
 QImage render(Window& window, float scale) {
     window.draw();
     return qt::render_scene(window.scene(), window.app().assets(), scale);
+}
+
+std::vector<std::string> undrawable_resources(Window& window) {
+    window.draw();
+    const Scene& scene = window.scene();
+    QImage image(QSize(std::max(1, int(scene.size.width)), std::max(1, int(scene.size.height))),
+                 QImage::Format_ARGB32_Premultiplied);
+    qt::Renderer renderer;
+    {
+        QPainter painter(&image);
+        renderer.render(scene, painter, window.app().assets(), 1);
+    }
+    std::vector<std::string> out = renderer.images().unreadable();
+    const auto& svgs = renderer.svgs().failed();
+    out.insert(out.end(), svgs.begin(), svgs.end());
+    return out;
 }
 
 core::Status write_png(const QImage& image, const std::filesystem::path& file) {

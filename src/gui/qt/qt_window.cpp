@@ -318,17 +318,17 @@ void QtWindow::answer_query(QInputMethodQueryEvent* e) {
 void QtWindow::input_method_event(QInputMethodEvent* e) {
     PlatformInputHandler* h = events_.input_handler();
     std::size_t cursor = 0;
-    std::optional<Utf16Range> marked;
+    std::optional<TextRange> marked;
     if (h && h->has_focused_input()) {
         if (auto s = h->selection()) cursor = s->reversed ? s->range.start : s->range.end;
         marked = h->marked_range();
     }
-    std::optional<std::pair<std::size_t, std::size_t>> replacement;
+    std::optional<TextRange> replacement;
     if (e->replacementLength() > 0) {
         // Qt counts the replacement from the caret, or from the composition's start while composing.
         long base = long(marked ? marked->start : cursor);
         long start = std::max(0L, base + long(e->replacementStart()));
-        replacement = std::make_pair(std::size_t(start), std::size_t(start + e->replacementLength()));
+        replacement = TextRange{std::size_t(start), std::size_t(start + e->replacementLength())};
     }
     std::string commit = from_qstring(e->commitString());
     std::string preedit = from_qstring(e->preeditString());
