@@ -3,7 +3,8 @@
 // - app.h: App, Entity<T>/WeakEntity<T> (counted/weak handles), Context<T> (notify, emit, observe,
 //   subscribe, defer, timer loops), Task, Subscription, FocusHandle, WindowHandle, the file and
 //   colour prompts.
-// - element.h: div(), text(), img(), svg(), custom(), deferred(), ElementId, listeners and looks.
+// - element.h: div(), text(), img(), svg(), custom(), deferred(), ElementId, ScrollHandle, listeners
+//   and looks.
 // - style.h: lengths (px, rem, fraction, percent, full), Style, the fluent style methods (when,
 //   when_some, border, shadow with box_shadow), StyleRefinement.
 // - color.h: Hsla, rgb(0xRRGGBB), rgba(0xRRGGBBAA), linear_gradient.
@@ -12,7 +13,8 @@
 // - input.h: events, Keystroke, actions and KeyBinding, InputHandler (the IME operations);
 //   text_range.h: TextRange and TextSelection, shared with the text field.
 // - text.h: TextRun, ShapedLine, TextSystem.
-// - assets.h: AssetSource. qt_platform.h: the platform to run on. testing.h: test support.
+// - assets.h: AssetSource. qt_platform.h: the platform to run on. testing.h and qt_testing.h: the
+//   view test kit (orlo_gui_testing, orlo_gui_qt_testing; not included here).
 #pragma once
 
 #include "gui/app.h"

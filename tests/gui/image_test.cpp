@@ -78,6 +78,15 @@ TEST_F(ImageCacheTest, DecodesOnceAndKeepsOneScaledCopyPerSize) {
     cache.scaled(path_, {50, 25}, gui::ObjectFit::Contain);
     EXPECT_EQ(cache.decoded_count(), 1u);
     EXPECT_EQ(cache.scaled_count(), 2u);
+    // A size two frames away from the screen is scaled again when it comes back.
+    for (int frame = 0; frame < 2; ++frame) {
+        cache.finish_frame();
+        cache.scaled(path_, {50, 25}, gui::ObjectFit::Contain);
+    }
+    cache.finish_frame();
+    cache.scaled(path_, {100, 100}, gui::ObjectFit::Cover);
+    EXPECT_EQ(cache.scaled_count(), 3u);
+    EXPECT_EQ(cache.bytes(), std::size_t(200 * 100 + 50 * 25 + 100 * 100) * 4);
 }
 
 TEST_F(ImageCacheTest, CoverShowsTheCentreOfTheImage) {

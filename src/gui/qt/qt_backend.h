@@ -43,6 +43,7 @@ inline constexpr std::size_t default_image_budget = std::size_t(128) << 20;
 // Images decoded once per file and scaled copies kept per target size and fit, under a byte
 // budget: when a frame ends, what was used least recently is dropped first, never what that frame
 // drew (a frame that needs more than the budget keeps it all until a later frame needs less).
+// Scaled copies not used in that frame or the one before are dropped anyway.
 class ImageCache {
 public:
     explicit ImageCache(std::size_t budget_bytes = default_image_budget) : budget_(budget_bytes) {}
@@ -68,7 +69,8 @@ public:
     bool holds_original(const std::string& path) const { return originals_.contains(path); }
     // The files found unreadable, in the order they were found.
     const std::vector<std::string>& unreadable() const { return unreadable_; }
-    // Ends a frame: drops what was used least recently until the pixels fit the budget.
+    // Ends a frame: drops the scaled copies of sizes no longer drawn, then what was used least
+    // recently until the pixels fit the budget.
     void finish_frame();
 
 private:

@@ -186,6 +186,13 @@ void ImageCache::evict() {
 
 void ImageCache::finish_frame() {
     take_arrivals();
+    // A scaled copy is for one size on screen: once a frame and the next did without it (the window
+    // was resized, the page changed), it is unlikely to be drawn again.
+    std::erase_if(scaled_, [&](const auto& entry) {
+        if (entry.second.used + 1 >= frame_) return false;
+        bytes_ -= std::size_t(entry.second.image.sizeInBytes());
+        return true;
+    });
     if (bytes_ > budget_) evict();
     ++frame_;
 }
