@@ -134,7 +134,9 @@ void expect_frame(const QImage& image, StudioView& v, std::optional<std::pair<st
     expect_color(image, {260, 400}, seen(window_color), "body");
     expect_color(image, {30, 700}, seen(panel_color), "sidebar");
     expect_color(image, {900, 775}, seen(panel_color), "status bar");
-    if (!layer) EXPECT_GT(ink(image, v, "studio-sidebar", panel_color), 200) << "the sidebar has no text";
+    if (!layer) {
+        EXPECT_GT(ink(image, v, "studio-sidebar", panel_color), 200) << "the sidebar has no text";
+    }
 }
 
 using Setup = std::function<void(StudioView&, const Media&)>;
