@@ -75,7 +75,6 @@ public:
     void open_server_invite(Cx& cx);
     void install_update(Cx& cx);
     void sign_out(Cx& cx);
-
     // The 150 ms tick that applies the jobs' answers, the automatic refresh and the slideshow.
     void poll(Cx& cx);
 
@@ -85,6 +84,31 @@ public:
     void open_studio(Cx& cx);
     gui::Subscription subscribe_studio(const gui::Entity<studio::Studio>& opened, Cx& cx);
     void on_studio_event(studio::StudioEvent event, Cx& cx);
+
+    // What the main window's clicks and presses do; each ends by asking for a redraw.
+    void choose_language(std::string_view code, Cx& cx);
+    void open_legal(LegalKind kind, Cx& cx);
+    void close_legal(Cx& cx);
+    void on_install_launcher_update(Cx& cx);
+    void on_server_discord(Cx& cx);
+    void on_discord_sign_in(Cx& cx);
+    void on_empty_retry(Cx& cx);
+    void on_manage_servers(Cx& cx);
+    void on_sign_out(Cx& cx);
+    // `id` is the id of the server at `position` when the card was drawn; a catalogue that arrived
+    // since may have put another server there, and then the click is ignored.
+    void select_server(std::uint64_t position, std::string_view id, Cx& cx);
+    void toggle_favorites_filter(Cx& cx);
+    // `shown` and `count` are the slide and the number of cached backgrounds the arrows were drawn with.
+    void previous_background(std::uint64_t shown, std::uint64_t count, Cx& cx);
+    void next_background(std::uint64_t shown, std::uint64_t count, Cx& cx);
+    void on_play(Cx& cx);
+    void toggle_favorite(Cx& cx);
+    void show_rules(Cx& cx);
+    void show_updates(Cx& cx);
+    void close_content(Cx& cx);
+    void toggle_menu(std::string_view menu, bool was_open, Cx& cx);
+    void close_menu(Cx& cx);
 
     // The main window's element tree, rebuilt every frame from the fields below.
     gui::AnyElement render(gui::Window& window, Cx& cx);

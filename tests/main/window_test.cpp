@@ -59,8 +59,7 @@ TEST_F(LauncherWindow, OpensTheLauncherWindowAndQuitsWhenItCloses) {
     auto window = application->windows().at(0);
     (void)window.update(*application, [](gui::Window& w, gui::App&) {
         w.draw();
-        EXPECT_EQ(gui::text_content(gui::element(w, "status")), "Sign in with Discord to choose a server")
-            << "the root view is a new Launcher";
+        EXPECT_TRUE(gui::has_element(w, "discord-sign-in")) << "the root view is a new, signed-out Launcher";
         w.minimize();
     });
     EXPECT_FALSE(test_platform->quit_requested) << "minimising does not quit";

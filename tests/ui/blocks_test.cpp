@@ -17,9 +17,7 @@ using namespace gui;
 using ui::testing::changes;
 using ui::testing::LanguageScope;
 using ui::testing::Scratch;
-using ui::testing::solid_background;
 using ui::testing::ViewFixture;
-using ui::testing::with_look;
 
 TEST(ParseHexColor, ReadsHexadecimalTextsAndFallsBackOnAnythingElse) {
     constexpr std::uint32_t fallback = 0x123456;
@@ -65,7 +63,7 @@ TEST(Button, HasTheStandardLookBlocksTheMouseAndHoldsOnlyItsLabel) {
     const Node& b = f.element("manage");
     EXPECT_EQ(b.style.padding, (Edges<Length>{rem(0.75f), rem(1), rem(0.75f), rem(1)}));
     EXPECT_EQ(b.style.corner_radii, Corners<Length>::all(rem(0.5f)));
-    EXPECT_EQ(solid_background(b.style), rgb(0x352741));
+    EXPECT_EQ(background_color(b.style), rgb(0x352741));
     EXPECT_EQ(b.style.border_widths, Edges<float>::all(1));
     EXPECT_EQ(b.style.border_color, rgb(0x503D62));
     EXPECT_EQ(b.style.text.color, rgb(0xF7F0FC));
@@ -107,14 +105,17 @@ TEST(ColorButton, PaintsItsColoursAndOnlyLooksDisabled) {
                                                }));
         });
         const Node& b = f.element("discord-sign-in");
-        EXPECT_EQ(solid_background(b.style), rgb(c.drawn));
+        EXPECT_EQ(background_color(b.style), rgb(c.drawn));
         EXPECT_EQ(b.style.border_color, rgb(c.drawn));
         EXPECT_EQ(b.style.text.color, rgb(0xFFFFFF));
         if (c.enabled) {
             EXPECT_FLOAT_EQ(b.style.opacity, 1);
             EXPECT_EQ(b.style.cursor, CursorStyle::PointingHand);
-            EXPECT_FLOAT_EQ(with_look(b, b.interactivity->hover_look).opacity, 0.9f);
-            EXPECT_FLOAT_EQ(with_look(b, b.interactivity->active_look).opacity, 0.8f);
+            hover(*f.window, "discord-sign-in");
+            EXPECT_FLOAT_EQ(painted_style(*f.window, "discord-sign-in").opacity, 0.9f);
+            press(*f.window, "discord-sign-in");
+            EXPECT_FLOAT_EQ(painted_style(*f.window, "discord-sign-in").opacity, 0.8f);
+            release(*f.window, Point{600, 700});  // away from it: no click
         } else {
             EXPECT_FLOAT_EQ(b.style.opacity, 0.6f);
             EXPECT_EQ(b.style.cursor, CursorStyle::Arrow);
@@ -135,7 +136,7 @@ TEST(AppMark, IsAFixedAccentSquareWithTheMarkInTheWindowColour) {
         EXPECT_EQ(mark.style.grow, 0);
         EXPECT_EQ(mark.style.shrink, 0);
         EXPECT_EQ(mark.style.corner_radii, Corners<Length>::all(rem(0.5f)));
-        EXPECT_EQ(solid_background(mark.style), rgb(0xF58BC3));
+        EXPECT_EQ(background_color(mark.style), rgb(0xF58BC3));
         EXPECT_EQ(mark.style.align_items, Align::Center);
         EXPECT_EQ(mark.style.justify_content, Justify::Center);
         ASSERT_EQ(mark.children.size(), 1u);
@@ -166,7 +167,7 @@ TEST(WindowRoot, FillsTheWindowInTheCurrentLanguagesFont) {
         EXPECT_EQ(root.style.position, Position::Relative);
         EXPECT_EQ(root.style.overflow, (Axes<Overflow>{Overflow::Hidden, Overflow::Hidden}));
         EXPECT_EQ(root.style.direction, FlexDirection::Column);
-        EXPECT_EQ(solid_background(root.style), rgb(0x1B1426));
+        EXPECT_EQ(background_color(root.style), rgb(0x1B1426));
         EXPECT_EQ(root.style.text.color, rgb(0xF7F0FC));
         EXPECT_FALSE(root.style.text.font_size);
         EXPECT_EQ(f.element("inner").text_style.font_family, c.font);
@@ -205,7 +206,7 @@ TEST(Looks, ChangeWhatTheirTableSays) {
         SCOPED_TRACE(c.name);
         Style s = base;
         c.look.apply_to(s);
-        EXPECT_EQ(solid_background(s), rgb(c.background.value_or(0)));
+        EXPECT_EQ(background_color(s), rgb(c.background.value_or(0)));
         EXPECT_EQ(s.border_color, rgb(c.border.value_or(0)));
         EXPECT_EQ(s.text.color, rgb(c.text.value_or(0)));
     }

@@ -16,7 +16,6 @@ using namespace gui;
 using ui::testing::changes;
 using ui::testing::LanguageScope;
 using ui::testing::Scratch;
-using ui::testing::solid_background;
 using ui::testing::ViewFixture;
 
 // A bar holding the menu at its right end; the bar logs the presses that reach it.
@@ -83,7 +82,7 @@ TEST(LanguageMenu, TheToggleShowsTheCurrentBadgeWithItsArrow) {
         });
         const Node& toggle = f.element("toggle");
         EXPECT_EQ(text_content(toggle), c.label);
-        EXPECT_EQ(solid_background(toggle.style), rgb(c.background));
+        EXPECT_EQ(background_color(toggle.style), rgb(c.background));
         EXPECT_EQ(toggle.style.border_color, rgb(c.border));
         EXPECT_EQ(toggle.style.size.y, px(24));
         EXPECT_EQ(toggle.style.min_size.x, px(48));
@@ -126,7 +125,7 @@ TEST(LanguageMenu, TheDropdownHangsUnderTheToggleWithEveryLanguageInItsOwnFont) 
         EXPECT_EQ(option.id->name, c.code);
         EXPECT_EQ(text_content(option), c.label);
         EXPECT_EQ(option.style.text.font_family, c.font);
-        EXPECT_EQ(solid_background(option.style), c.current ? std::optional(rgb(0xF58BC3)) : std::nullopt);
+        EXPECT_EQ(background_color(option.style), c.current ? std::optional(rgb(0xF58BC3)) : std::nullopt);
         EXPECT_EQ(option.style.text.color, c.current ? std::optional(rgb(0x29142A)) : std::nullopt);
     }
 }
@@ -135,7 +134,7 @@ TEST(LanguageMenu, PressesOpenAndCloseItAsTheyShould) {
     ViewFixture f(menu_bar);
     auto log = [&] { return f.state().log; };
 
-    press_element(*f.window, "toggle");
+    press(*f.window, "toggle");
     release(*f.window, center_of(f.element("toggle")));
     EXPECT_EQ(log(), (std::vector<std::string>{"toggle closed"}));
     ASSERT_NE(find_element(*f.window, "options"), nullptr);

@@ -16,9 +16,7 @@ using namespace gui;
 using ui::testing::changes;
 using ui::testing::LanguageScope;
 using ui::testing::Scratch;
-using ui::testing::solid_background;
 using ui::testing::ViewFixture;
-using ui::testing::with_look;
 
 TEST(LegalDialog, ShowsTheDocumentOfTheCurrentLanguageWithTheFixedDate) {
     struct Case {
@@ -68,7 +66,7 @@ TEST(LegalDialog, SectionCardsKeepTheirHeightSoTheListScrolls) {
     const Node& card = f.element("card");
     EXPECT_EQ(card.style.grow, 0);
     EXPECT_EQ(card.style.shrink, 0);
-    EXPECT_EQ(solid_background(card.style), rgb(0x271D35));
+    EXPECT_EQ(background_color(card.style), rgb(0x271D35));
     EXPECT_EQ(card.children[0]->style.text.font_size, rem(1.125f));
     EXPECT_EQ(card.children[1]->style.text.line_height, px(24));
     EXPECT_EQ(card.children[1]->style.text.color, rgb(0xBEAECF));
@@ -89,12 +87,13 @@ TEST(LegalLinks, ArePlainLinksThatLightUpAndOpenTheirDocument) {
         const Node& l = f.element(ElementId("legal-link", position));
         EXPECT_EQ(text_content(l), legal::title(position == 0 ? legal::LegalKind::Terms : legal::LegalKind::Privacy));
         EXPECT_EQ(l.style.border_widths, Edges<float>::all(0));
-        EXPECT_EQ(solid_background(l.style)->a, 0);
+        EXPECT_EQ(background_color(l.style)->a, 0);
         EXPECT_EQ(l.style.padding, (Edges<Length>{rem(0.25f), rem(0.5f), rem(0.25f), rem(0.5f)}));
         EXPECT_EQ(l.style.text.font_size, rem(0.75f));
         EXPECT_EQ(l.style.text.color, rgb(0xBEAECF));
-        EXPECT_EQ(with_look(l, l.interactivity->hover_look).text.color, rgb(0xF58BC3));
         EXPECT_FALSE(l.interactivity->active_look);
+        hover(*f.window, ElementId("legal-link", position));
+        EXPECT_EQ(painted_style(*f.window, ElementId("legal-link", position)).text.color, rgb(0xF58BC3));
     }
     click(*f.window, ElementId("legal-link", 1));
     click(*f.window, ElementId("legal-link", 0));

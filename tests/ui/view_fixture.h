@@ -10,6 +10,7 @@
 #include "gui/gui.h"
 #include "gui/testing.h"
 #include "i18n/i18n.h"
+#include "language_scope.h"
 
 namespace ui::testing {
 
@@ -46,26 +47,6 @@ inline auto changes(gui::WeakEntity<Scratch> weak, std::function<void(Scratch&)>
     };
 }
 
-// The current UI language for one test; English again afterwards.
-class LanguageScope {
-public:
-    explicit LanguageScope(std::string_view code) { i18n::detect_language(code, [] { return std::nullopt; }); }
-    ~LanguageScope() { i18n::detect_language("en", [] { return std::nullopt; }); }
-    LanguageScope(const LanguageScope&) = delete;
-    LanguageScope& operator=(const LanguageScope&) = delete;
-};
-
-// The element's own style with a look applied on top, as the window paints it under that condition.
-inline gui::Style with_look(const gui::Node& node, const std::optional<gui::StyleRefinement>& look) {
-    gui::Style style = node.style;
-    if (look) look->apply_to(style);
-    return style;
-}
-
-inline std::optional<gui::Hsla> solid_background(const gui::Style& style) {
-    if (!style.background) return std::nullopt;
-    if (const auto* color = std::get_if<gui::Hsla>(&*style.background)) return *color;
-    return std::nullopt;
-}
+using test_support::LanguageScope;
 
 }  // namespace ui::testing
