@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "gui/qt_testing.h"
+#include "main/launcher.h"
+#include "main/window.h"
 #include "service/catalog.h"
 #include "test-service/test_service.h"
 #include "test_support.h"
@@ -30,6 +32,22 @@ using test_service::Json;
 
 constexpr const char* owner_id = "123456789012345678";
 constexpr const char* member_id = "234567890123456789";
+
+// Puts the caret into a field by clicking it, selects what it holds and types over it.
+void retype_field(gui::Window& window, gui::App& app, const studio::InputHandle& field, std::string_view text) {
+    auto handle = field.read(app, [](const input::TextInput& t, gui::App&) { return t.focus_handle; });
+    const gui::Node* node = nullptr;
+    std::function<void(const gui::Node&)> find = [&](const gui::Node& n) {
+        if (n.interactivity && n.interactivity->tracked_focus == handle) node = &n;
+        for (const auto& c : n.children) find(*c);
+    };
+    find(*window.root_node());
+    ASSERT_NE(node, nullptr);
+    gui::click_at(window, gui::center_of(*node));
+    ASSERT_TRUE(window.is_focused(handle));
+    gui::key(window, "ctrl-a");
+    gui::type_text(window, text);
+}
 
 class StudioEndToEnd : public ::testing::Test {
 protected:
@@ -64,21 +82,7 @@ protected:
         view->click(chain);
         qt.process_events();
     }
-    // Puts the caret into a field by clicking it, selects what it holds and types over it.
-    void retype(const studio::InputHandle& field, std::string_view text) {
-        auto handle = field.read(qt.app(), [](const input::TextInput& t, gui::App&) { return t.focus_handle; });
-        const gui::Node* node = nullptr;
-        std::function<void(const gui::Node&)> find = [&](const gui::Node& n) {
-            if (n.interactivity && n.interactivity->tracked_focus == handle) node = &n;
-            for (const auto& c : n.children) find(*c);
-        };
-        find(*window->root_node());
-        ASSERT_NE(node, nullptr);
-        gui::click_at(*window, gui::center_of(*node));
-        ASSERT_TRUE(window->is_focused(handle));
-        gui::key(*window, "ctrl-a");
-        gui::type_text(*window, text);
-    }
+    void retype(const studio::InputHandle& field, std::string_view text) { retype_field(*window, qt.app(), field, text); }
     studio::InputHandle form_input(std::string_view key) {
         return view->get<studio::InputHandle>([&](const Studio& s) { return s.form->input(key); });
     }
@@ -194,6 +198,63 @@ TEST_F(StudioEndToEnd, ChangeAMembersRole) {
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0].role, "admin");
     EXPECT_EQ(gui::text_of(*window, ElementId("member", 0)), std::string(member_id) + "AdminEditRevoke");
+}
+
+// The same through the launcher: open the Studio from it, rename the server, save, and go back.
+TEST(LauncherAndStudio, TheCatalogueShowsWhatTheStudioSavedAfterBackToLauncher) {
+    test_service::TestService service;
+    service.put_server(test_service::make_server("harbor", "Harbor City", service.address()));
+    const std::string token = service.add_user(owner_id, "Ada");
+    service.set_owner("harbor", owner_id);
+    test_support::TempDir data{"studio-launcher"};
+    test_support::ScopedEnv local("LOCALAPPDATA", core::path_to_utf8(data.path()));
+    test_support::ScopedEnv api("ORLO_API_URL", service.base_url());
+
+    gui::QtTestApp qt(std::make_shared<const launcher::Assets>());
+    input::bind_text_input_keys(qt.app());
+    auto entity = qt.app().new_entity<launcher::Launcher>([&](launcher::Launcher::Cx& cx) {
+        launcher::Launcher l(cx);
+        l.session = model::Session{token, {owner_id, "Ada"}};
+        return l;
+    });
+    gui::Window& window = qt.open_view({1240, 780}, entity);
+    auto wait = [&](const std::function<bool(const launcher::Launcher&)>& done) {
+        const auto give_up = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < give_up) {
+            qt.process_events();
+            window.draw();
+            if (entity.read(qt.app(), [&](const launcher::Launcher& l, gui::App&) { return done(l); })) return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    };
+    auto studio_idle = [&](const launcher::Launcher& l) {
+        return l.studio && l.studio->read(qt.app(), [](const Studio& s, gui::App&) { return s.is_idle() && !s.servers.empty(); });
+    };
+    entity.update(qt.app(), [](launcher::Launcher& l, launcher::Launcher::Cx& cx) {
+        l.refresh_servers(cx);
+        cx.notify();
+    });
+    ASSERT_TRUE(wait([](const launcher::Launcher& l) { return !l.catalog_rx && l.servers.size() == 1; }));
+
+    gui::click(window, "sidebar/manage");
+    ASSERT_TRUE(wait(studio_idle));
+    EXPECT_TRUE(gui::has_element(window, "studio-root"));
+    EXPECT_FALSE(gui::has_element(window, "sidebar"));
+    gui::click(window, gui::IdChain("studio-servers") / ElementId("server", 0));
+    auto opened = *entity.read(qt.app(), [](const launcher::Launcher& l, gui::App&) { return l.studio; });
+    retype_field(window, qt.app(), opened.read(qt.app(), [](const Studio& s, gui::App&) { return s.form->input("name"); }),
+                 "Harbor City Reborn");
+    gui::click(window, "save-bar/save-server");
+    ASSERT_TRUE(wait([&](const launcher::Launcher& l) {
+        return studio_idle(l) && l.studio->read(qt.app(), [](const Studio& s, gui::App&) { return s.status == "Saved successfully"; });
+    }));
+
+    gui::click(window, "studio-header/close-studio");
+    ASSERT_TRUE(wait([](const launcher::Launcher& l) {
+        return !l.studio && !l.catalog_rx && l.servers.size() == 1 && l.servers[0].name == "Harbor City Reborn";
+    }));
+    EXPECT_NE(gui::text_of(window, "sidebar/server-list").find("Harbor City Reborn"), std::string::npos);
 }
 
 }  // namespace

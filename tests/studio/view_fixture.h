@@ -15,6 +15,7 @@
 #include "gui/testing.h"
 #include "i18n/i18n.h"
 #include "input/actions.h"
+#include "language_scope.h"
 #include "model/records.h"
 #include "studio/studio.h"
 
@@ -87,13 +88,6 @@ private:
     std::optional<core::Sender<ColorMessage>> colour_sender_;
 };
 
-// The current UI language for one scope; English again afterwards.
-class LanguageScope {
-public:
-    explicit LanguageScope(std::string_view code) { i18n::detect_language(code, [] { return std::nullopt; }); }
-    ~LanguageScope() { i18n::detect_language("en", [] { return std::nullopt; }); }
-    LanguageScope(const LanguageScope&) = delete;
-    LanguageScope& operator=(const LanguageScope&) = delete;
-};
+using test_support::LanguageScope;
 
 }  // namespace studio::testing
