@@ -362,8 +362,8 @@ gui::Div busy_overlay(Frame& f) {
 
 }  // namespace
 
-Frame frame_of(Studio& studio, gui::Window& window, gui::Context<Studio>& cx) {
-    Frame f{studio, window, cx};
+Frame frame_of(Studio& studio, gui::Context<Studio>& cx) {
+    Frame f{studio, cx};
     f.idle = studio.is_idle();
     f.platform_admin = is_true(studio.user, "platform_admin");
     if (studio.form) f.role = studio.role_for(studio.form->draft.id);
@@ -385,7 +385,7 @@ gui::Div hint(std::string_view text, float size_rem) {
 gui::AnyElement Studio::render(gui::Window& window, gui::Context<Studio>& cx) {
     using gui::rgb;
     view::refocus_dialog(*this, window);
-    view::Frame f = view::frame_of(*this, window, cx);
+    view::Frame f = view::frame_of(*this, cx);
     auto root = gui::div()
                     .id("studio-root")
                     .size_full()

@@ -17,7 +17,6 @@ namespace studio::view {
 
 struct Frame {
     Studio& studio;
-    gui::Window& window;
     gui::Context<Studio>& cx;
     bool idle = false;            // no job and no colour dialog running
     bool platform_admin = false;  // the user record says so
@@ -26,7 +25,7 @@ struct Frame {
     bool can_edit_content = false;  // owner, admin or editor
 };
 
-Frame frame_of(Studio& studio, gui::Window& window, gui::Context<Studio>& cx);
+Frame frame_of(Studio& studio, gui::Context<Studio>& cx);
 
 // A listener for any event that runs `fn(Studio&, Window&, Context<Studio>&)` inside an update of the
 // Studio; once the Studio is gone the event does nothing.
