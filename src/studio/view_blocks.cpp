@@ -34,7 +34,9 @@ constexpr std::array<ToneColors, 3> tone_colors{{
 
 constexpr std::uint32_t field_label_color = 0xD0BFDC;
 
-gui::Div styled_button(gui::ElementId id, std::string label, ButtonTone tone, bool enabled) {
+}  // namespace
+
+gui::Div button_frame(gui::ElementId id, ButtonTone tone, bool enabled) {
     const ToneColors& c = tone_colors[static_cast<std::size_t>(tone)];
     auto b = gui::div()
                  .id(std::move(id))
@@ -61,7 +63,13 @@ gui::Div styled_button(gui::ElementId id, std::string label, ButtonTone tone, bo
     } else {
         b = std::move(b).opacity(disabled_opacity).cursor_default();
     }
-    return std::move(b).child(std::move(label));
+    return b;
+}
+
+namespace {
+
+gui::Div styled_button(gui::ElementId id, std::string label, ButtonTone tone, bool enabled) {
+    return button_frame(std::move(id), tone, enabled).child(std::move(label));
 }
 
 }  // namespace

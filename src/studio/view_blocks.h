@@ -18,6 +18,8 @@ enum class ButtonTone : std::uint8_t { Neutral = 0, Accent = 1, Danger = 2 };
 // A Studio button with the fixed element id `id` and the translated `label`. A disabled one is only
 // drawn so (dimmed, arrow cursor, no looks); the caller's click handler still runs.
 gui::Div button(gui::ElementId id, std::string_view label, ButtonTone tone, bool enabled);
+// A button of that tone without its label, for the few that hold more than one (the colour swatches).
+gui::Div button_frame(gui::ElementId id, ButtonTone tone, bool enabled);
 // The same with the id made of `name` and `index`, for the buttons of a list.
 gui::Div indexed_button(std::string name, std::uint64_t index, std::string_view label, ButtonTone tone, bool enabled);
 // One of a set of exclusive choices: the accent look when selected, the neutral one otherwise. The

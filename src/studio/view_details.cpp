@@ -34,31 +34,10 @@ std::string swatch_text(std::uint32_t value) {
 
 gui::Div swatch(Frame& f, const ServerForm& form, std::string_view key) {
     const std::uint32_t value = ui::parse_hex_color(core::trim(form_text(form, key, f.cx)), unreadable_color);
-    auto b = gui::div()
-                 .id("choose-color-" + std::string(key))
-                 .p_y(rem(0.5f))
-                 .p_x(rem(1))
-                 .rounded(rem(0.5f))
-                 .border(1)
-                 .border_color(rgb(ui::line_color))
-                 .bg(rgb(ui::raised_color))
-                 .text_color(rgb(ui::text_color))
-                 .text_size(rem(0.875f))
-                 .font_weight(gui::FontWeight::medium())
-                 .whitespace_nowrap()
-                 .flex_none();
-    if (f.idle) {
-        b = release_focus_on_press(std::move(b).cursor_pointer());
-        b = hover_look(std::move(b), 0x47344F, 0x886697, ui::text_color);
-        b = press_look(std::move(b), 0x21172D, ui::text_color);
-    } else {
-        b = std::move(b).opacity(disabled_opacity).cursor_default();
-    }
-    return std::move(b)
+    // A neutral button 46 px high across its column, the value at one end and its colour at the other.
+    return button_frame("choose-color-" + std::string(key), ButtonTone::Neutral, f.idle)
         .h(px(46))
         .w_full()
-        .flex_row()
-        .items_center()
         .justify_between()
         .on_click(bind(f, [key = std::string(key)](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
             s.on_choose_color(key, w, cx);
