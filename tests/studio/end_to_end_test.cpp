@@ -200,7 +200,8 @@ TEST_F(StudioEndToEnd, ChangeAMembersRole) {
     EXPECT_EQ(gui::text_of(*window, ElementId("member", 0)), std::string(member_id) + "AdminEditRevoke");
 }
 
-// The same through the launcher: open the Studio from it, rename the server, save, and go back.
+// The same through the launcher: open the Studio from it, rename the server and change its accent,
+// save, and go back.
 TEST(LauncherAndStudio, TheCatalogueShowsWhatTheStudioSavedAfterBackToLauncher) {
     test_service::TestService service;
     service.put_server(test_service::make_server("harbor", "Harbor City", service.address()));
@@ -245,6 +246,19 @@ TEST(LauncherAndStudio, TheCatalogueShowsWhatTheStudioSavedAfterBackToLauncher) 
     auto opened = *entity.read(qt.app(), [](const launcher::Launcher& l, gui::App&) { return l.studio; });
     retype_field(window, qt.app(), opened.read(qt.app(), [](const Studio& s, gui::App&) { return s.form->input("name"); }),
                  "Harbor City Reborn");
+    studio::testing::reveal_in_page(window, "choose-color-accent");
+    gui::click(window, "choose-color-accent");
+    QColorDialog* dialog = nullptr;
+    ASSERT_TRUE(wait([&](const launcher::Launcher&) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QColorDialog*>(w); d && d->isVisible()) dialog = d;
+        return dialog != nullptr;
+    }));
+    dialog->setCurrentColor(QColor(0x12, 0xAB, 0x5C));
+    dialog->accept();
+    ASSERT_TRUE(wait([&](const launcher::Launcher&) {
+        return opened.read(qt.app(), [](const Studio& s, gui::App&) { return !s.color_pick; });
+    }));
     gui::click(window, "save-bar/save-server");
     ASSERT_TRUE(wait([&](const launcher::Launcher& l) {
         return studio_idle(l) && l.studio->read(qt.app(), [](const Studio& s, gui::App&) { return s.status == "Saved successfully"; });
@@ -254,6 +268,7 @@ TEST(LauncherAndStudio, TheCatalogueShowsWhatTheStudioSavedAfterBackToLauncher) 
     ASSERT_TRUE(wait([](const launcher::Launcher& l) {
         return !l.studio && !l.catalog_rx && l.servers.size() == 1 && l.servers[0].name == "Harbor City Reborn";
     }));
+    EXPECT_EQ(entity.read(qt.app(), [](const launcher::Launcher& l, gui::App&) { return l.servers[0].accent; }), "12AB5C");
     EXPECT_NE(gui::text_of(window, "sidebar/server-list").find("Harbor City Reborn"), std::string::npos);
 }
 

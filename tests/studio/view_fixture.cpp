@@ -74,10 +74,12 @@ void StudioView::act(const std::function<void(Studio&, gui::Window&, gui::Contex
     draw();
 }
 
-void StudioView::reveal(const gui::IdChain& chain) {
+void StudioView::reveal(const gui::IdChain& chain) { reveal_in_page(*window, chain); }
+
+void reveal_in_page(gui::Window& window, const gui::IdChain& chain) {
     for (int step = 0; step < 50; ++step) {
-        const gui::Node* node = gui::find_element(*window, chain);
-        const gui::Node* scroll = gui::find_element(*window, "studio-scroll");
+        const gui::Node* node = gui::find_element(window, chain);
+        const gui::Node* scroll = gui::find_element(window, "studio-scroll");
         if (!node || !scroll) return;
         bool inside = false;
         for (const gui::Node* n = node->parent; n; n = n->parent) inside = inside || n == scroll;
@@ -87,10 +89,10 @@ void StudioView::reveal(const gui::IdChain& chain) {
         if (node->bounds.bottom() > area.bottom()) delta = -(node->bounds.bottom() - area.bottom() + 8);
         else if (node->bounds.top() < area.top()) delta = area.top() - node->bounds.top() + 8;
         if (delta == 0) break;
-        gui::scroll_at(*window, gui::center_of(*scroll), {0, delta});
+        gui::scroll_at(window, gui::center_of(*scroll), {0, delta});
     }
     // The wheel left the pointer over the page; a user's hand moves on.
-    gui::leave(*window);
+    gui::leave(window);
 }
 
 void StudioView::load(Json user, std::vector<model::Server> servers, std::optional<std::string> open) {

@@ -88,6 +88,10 @@ private:
     std::optional<core::Sender<ColorMessage>> colour_sender_;
 };
 
+// Scrolls the Studio's page area until the element is wholly in view, as a user would before
+// clicking it; an element outside the page area is left as it is.
+void reveal_in_page(gui::Window& window, const gui::IdChain& chain);
+
 using test_support::LanguageScope;
 
 }  // namespace studio::testing

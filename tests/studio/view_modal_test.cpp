@@ -93,6 +93,11 @@ TEST(StudioDialogs, EachDialogShowsItsTitleNoteFieldsSubmitLabelAndHeight) {
         EXPECT_FLOAT_EQ(card.bounds.size.height, c.height);
         EXPECT_FALSE(v.has("modal-error"));
         EXPECT_FALSE(v.has("busy-overlay"));
+        // The error line sits between the fields and the footer.
+        v.set([](Studio& s, gui::Context<Studio>&) { s.modal->error = "Duplicate categories"; });
+        EXPECT_EQ(v.text("modal-card/modal-error"), "Duplicate categories");
+        EXPECT_GT(gui::element(*v.window, "modal-error").bounds.top(), gui::element(*v.window, "modal-fields").bounds.bottom() - 0.5f);
+        EXPECT_LT(gui::element(*v.window, "modal-error").bounds.bottom(), gui::element(*v.window, "modal-footer").bounds.top() + 0.5f);
     }
 }
 
