@@ -5,6 +5,7 @@
 #include "gui/gui.h"
 #include "i18n/i18n.h"
 #include "main/views/views.h"
+#include "studio/studio.h"
 #include "ui/blocks.h"
 #include "ui/legal_dialog.h"
 #include "ui/palette.h"
@@ -23,9 +24,8 @@ gui::AnyElement Launcher::render(gui::Window&, Cx& cx) {
     return signed_in_layout(*this, cx);
 }
 
-// The Studio draws its own header and status line; the launcher adds nothing around it. Until the
-// Studio's view exists the screen stays empty.
-gui::AnyElement studio_screen(const Launcher&, Cx&) { return ui::window_root(); }
+// The Studio draws its own header and status line; the launcher adds nothing around it.
+gui::AnyElement studio_screen(const Launcher& launcher, Cx&) { return ui::window_root().child(*launcher.studio); }
 
 bool is_error_status(std::string_view status) {
     return status.starts_with("Sign-in failed:") || status.starts_with("Could not read settings:") ||

@@ -1,0 +1,134 @@
+// The Categories / Rules / Updates page: the category chips, then the rule and update cards as the
+// draft holds them, each with its edit and remove buttons.
+#include <string>
+
+#include "i18n/i18n.h"
+#include "studio/views.h"
+#include "ui/palette.h"
+
+namespace studio::view {
+
+namespace {
+
+using gui::px;
+using gui::rem;
+using gui::rgb;
+
+constexpr std::size_t category_limit = 30;
+constexpr std::size_t entry_limit = 100;
+
+gui::Div small(gui::Div button) { return std::move(button).min_h(px(34)).text_size(rem(0.75f)); }
+
+gui::Div categories_card(Frame& f, const std::vector<std::string>& names) {
+    auto chips = gui::div().id("category-chips").flex_row().flex_wrap().gap(rem(0.5f));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        chips.child(gui::div()
+                        .flex_row()
+                        .items_center()
+                        .gap(rem(0.5f))
+                        .p_x(rem(0.75f))
+                        .p_y(rem(0.25f))
+                        .rounded(rem(0.5f))
+                        .bg(rgb(ui::raised_color))
+                        .border(1)
+                        .border_color(rgb(ui::line_color))
+                        .child(gui::div().text_size(rem(0.875f)).child(names[i]))
+                        .child(indexed_button("remove-category", i, "×", ButtonTone::Neutral, f.idle)
+                                   .min_h(px(24))
+                                   .h(px(24))
+                                   .p_x(rem(0.25f))
+                                   .p_y(px(0))
+                                   .on_click(bind(f, [name = names[i]](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
+                                       s.on_remove_category(name, w, cx);
+                                   }))));
+    }
+    return panel()
+        .id("categories-card")
+        .child(gui::div()
+                   .flex_row()
+                   .items_center()
+                   .justify_between()
+                   .gap(rem(0.75f))
+                   .child(heading(i18n::tr("Categories")))
+                   .child(small(button("add-category", i18n::tr("Add category"), ButtonTone::Neutral,
+                                       f.idle && names.size() < category_limit))
+                              .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_add_category(w, cx); }))))
+        .child(std::move(chips));
+}
+
+gui::Div entry_card(Frame& f, const model::Entry& entry, std::size_t index, bool is_update) {
+    auto top = gui::div()
+                   .flex_row()
+                   .items_center()
+                   .justify_between()
+                   .gap(rem(0.75f))
+                   .child(gui::div()
+                              .flex_1()
+                              .min_w(px(0))
+                              .text_size(rem(0.875f))
+                              .font_weight(gui::FontWeight::medium())
+                              .child(entry.title));
+    if (!entry.category.empty()) {
+        top.child(gui::div()
+                      .id("entry-category")
+                      .flex_none()
+                      .p_x(rem(0.5f))
+                      .p_y(rem(0.25f))
+                      .rounded(rem(0.375f))
+                      .bg(rgb(ui::raised_color))
+                      .text_size(rem(0.75f))
+                      .text_color(rgb(ui::muted_color))
+                      .child(entry.category));
+    }
+    const std::string kind = is_update ? "update" : "rule";
+    return panel()
+        .id(is_update ? "update-card" : "rule-card", index)
+        .child(std::move(top))
+        .child(gui::div()
+                   .id("entry-body")
+                   .max_h(px(86))
+                   .overflow_hidden()
+                   .text_size(rem(0.875f))
+                   .text_color(rgb(ui::muted_color))
+                   .child(entry.body))
+        .child(gui::div()
+                   .flex_row()
+                   .justify_end()
+                   .gap(rem(0.5f))
+                   .child(small(indexed_button("edit-" + kind, index, i18n::tr("Edit"), ButtonTone::Neutral, f.idle))
+                              .on_click(bind(f, [index, is_update](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
+                                  s.on_edit_entry(is_update, index, w, cx);
+                              })))
+                   .child(small(indexed_button("delete-" + kind, index, i18n::tr("Remove entry"), ButtonTone::Danger, f.idle))
+                              .on_click(bind(f, [index, is_update](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
+                                  s.delete_entry(is_update, index, w, cx);
+                              }))));
+}
+
+void entry_section(Frame& f, gui::Div& scroll, const std::vector<EntryInputs>& entries, bool is_update) {
+    scroll.child(gui::div()
+                     .id(is_update ? "updates-header" : "rules-header")
+                     .flex_none()
+                     .mt(rem(0.5f))
+                     .flex_row()
+                     .items_center()
+                     .justify_between()
+                     .child(heading(i18n::tr(is_update ? "Updates" : "City rules")))
+                     .child(small(button(is_update ? "add-update" : "add-rule", i18n::tr(is_update ? "Add update" : "Add rule"),
+                                         ButtonTone::Neutral, f.idle && entries.size() < entry_limit))
+                                .on_click(bind(f, [is_update](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
+                                    s.on_add_entry(is_update, w, cx);
+                                }))));
+    for (std::size_t i = 0; i < entries.size(); ++i) scroll.child(entry_card(f, entries[i].to_entry(f.cx), i, is_update));
+}
+
+}  // namespace
+
+void content_page(Frame& f, gui::Div& scroll) {
+    const ServerForm& form = *f.studio.form;
+    scroll.child(categories_card(f, form_categories(form, f.cx)));
+    entry_section(f, scroll, form.rules, false);
+    entry_section(f, scroll, form.updates, true);
+}
+
+}  // namespace studio::view

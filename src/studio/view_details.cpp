@@ -1,0 +1,152 @@
+// The Details & theme page: the server's details, subtitle and theme colour swatches, FiveM launch
+// settings and Discord invite link, all drawn from the open form's inputs.
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "core/unicode.h"
+#include "i18n/i18n.h"
+#include "studio/views.h"
+#include "ui/blocks.h"
+#include "ui/palette.h"
+
+namespace studio::view {
+
+namespace {
+
+using gui::px;
+using gui::rem;
+using gui::rgb;
+
+// A swatch whose text does not read as a colour shows the raised surface colour.
+constexpr std::uint32_t unreadable_color = 0x352741;
+constexpr std::uint32_t colour_label_color = 0xD0BFDC;
+
+// Columns sharing a row equally, each able to shrink below its content.
+gui::Div half(gui::AnyElement child) { return gui::div().flex_1().min_w(px(0)).child(std::move(child)); }
+
+// "#" and the value in upper-case hexadecimal, at least six digits.
+std::string swatch_text(std::uint32_t value) {
+    char text[12];
+    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(value));
+    return text;
+}
+
+gui::Div swatch(Frame& f, const ServerForm& form, std::string_view key) {
+    const std::uint32_t value = ui::parse_hex_color(core::trim(form_text(form, key, f.cx)), unreadable_color);
+    // A neutral button 46 px high across its column, the value at one end and its colour at the other.
+    return button_frame("choose-color-" + std::string(key), ButtonTone::Neutral, f.idle)
+        .h(px(46))
+        .w_full()
+        .justify_between()
+        .on_click(bind(f, [key = std::string(key)](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
+            s.on_choose_color(key, w, cx);
+        }))
+        .child(swatch_text(value))
+        .child(gui::div()
+                   .id("swatch-" + std::string(key))
+                   .size(px(26))
+                   .flex_none()
+                   .rounded(rem(0.375f))
+                   .border(1)
+                   .border_color(rgb(ui::line_color))
+                   .bg(rgb(value & 0xFFFFFF)));
+}
+
+gui::Div colour_column(Frame& f, const ServerForm& form, std::string_view label, std::string_view key) {
+    return gui::div()
+        .flex_1()
+        .min_w(px(0))
+        .flex_col()
+        .gap(rem(0.5f))
+        .child(gui::div()
+                   .text_size(rem(0.75f))
+                   .font_weight(gui::FontWeight::medium())
+                   .text_color(rgb(colour_label_color))
+                   .child(i18n::tr(label)))
+        .child(swatch(f, form, key));
+}
+
+gui::Div details_card(const ServerForm& form) {
+    return panel()
+        .id("details-card")
+        .child(heading(i18n::tr("Details & theme")))
+        .child(gui::div()
+                   .flex_row()
+                   .items_end()
+                   .gap(rem(1))
+                   .child(half(field(i18n::tr("Server name"), form.input("name"))))
+                   .child(half(field(i18n::tr("Server type"), form.input("category")))))
+        .child(field(i18n::tr("FiveM address (host:port)"), form.input("address")))
+        .child(field(i18n::tr("Description"), form.input("description")));
+}
+
+gui::Div theme_card(Frame& f, const ServerForm& form) {
+    return panel()
+        .id("theme-card")
+        .child(field(i18n::tr("Subtitle"), form.input("subtitle")))
+        .child(hint(i18n::tr("Shown below the server name on the launcher")))
+        .child(hint(i18n::tr("Click a color to open the color picker")))
+        .child(gui::div()
+                   .flex_row()
+                   .gap(rem(1))
+                   .child(colour_column(f, form, "Accent", "accent"))
+                   .child(colour_column(f, form, "Text", "text")))
+        .child(gui::div()
+                   .flex_row()
+                   .gap(rem(1))
+                   .child(colour_column(f, form, "Background", "background"))
+                   .child(colour_column(f, form, "Gradient end", "background_end")));
+}
+
+constexpr std::array<std::string_view, 3> channel_labels{"Release", "Beta", "Latest"};
+
+gui::Div launch_card(Frame& f, const ServerForm& form) {
+    auto channels = gui::div().flex_row().flex_wrap().gap(rem(0.5f));
+    for (std::size_t i = 0; i < channel_labels.size(); ++i) {
+        const auto channel = static_cast<model::UpdateChannel>(i);
+        channels.child(indexed_button("launch-channel", i, i18n::tr(channel_labels[i]),
+                                      form.channel == channel ? ButtonTone::Accent : ButtonTone::Neutral, f.idle)
+                           .min_h(px(34))
+                           .text_size(rem(0.75f))
+                           .on_click(bind(f, [channel](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
+                               s.choose_channel(channel, w, cx);
+                           })));
+    }
+    auto levels = gui::div().flex_row().gap(rem(0.5f));
+    for (std::uint8_t level = 0; level < 3; ++level) {
+        levels.child(choice_button("pure-level", level, std::to_string(level), form.pure_level == level, f.idle)
+                         .min_h(px(34))
+                         .p_x(rem(1))
+                         .text_size(rem(0.75f))
+                         .on_click(bind(f, [level](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
+                             s.choose_pure_level(level, w, cx);
+                         })));
+    }
+    return panel()
+        .id("launch-card")
+        .child(heading(i18n::tr("FiveM launch settings")))
+        .child(field(i18n::tr("Game build (optional)"), form.input("game_build")))
+        .child(hint(i18n::tr("Leave blank to use FiveM's default game build.")))
+        .child(heading(i18n::tr("Update channel")))
+        .child(std::move(channels))
+        .child(heading(i18n::tr("Pure level")))
+        .child(std::move(levels))
+        .child(hint(i18n::tr("Choose the pure level required by this server.")));
+}
+
+gui::Div discord_card(const ServerForm& form) {
+    return panel()
+        .id("discord-card")
+        .child(field(i18n::tr("Discord invite link (optional)"), form.input("discord_url")))
+        .child(hint(i18n::tr("Use https://discord.gg/code or https://discord.com/invite/code.")));
+}
+
+}  // namespace
+
+void details_page(Frame& f, gui::Div& scroll) {
+    const ServerForm& form = *f.studio.form;
+    scroll.child(details_card(form)).child(theme_card(f, form)).child(launch_card(f, form)).child(discord_card(form));
+}
+
+}  // namespace studio::view

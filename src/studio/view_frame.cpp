@@ -1,0 +1,405 @@
+// The frame of the Studio's view: header with the language menu, the server sidebar, the main column
+// with its heading, tabs and scrolling page, the status bar, and the busy overlay over everything.
+#include <array>
+#include <string>
+
+#include "i18n/i18n.h"
+#include "studio/views.h"
+#include "ui/language_menu.h"
+#include "ui/palette.h"
+
+namespace studio {
+
+namespace view {
+
+namespace {
+
+using gui::px;
+using gui::rem;
+using gui::rgb;
+
+constexpr std::uint32_t mark_text_color = 0x29142A;
+constexpr std::uint32_t selected_row_color = 0x43243E;
+constexpr std::uint32_t overlay_color = 0x1B1426E8;  // alpha 232/255
+
+bool is_true(const core::json::Value& record, std::string_view key) {
+    if (!record.is_object()) return false;
+    auto it = record.find(key);
+    return it != record.end() && it->is_boolean() && it->get<bool>();
+}
+
+// The header's two buttons are smaller than the others, and a press on them never moves the window.
+gui::Div header_button(gui::Div button) {
+    return std::move(button).min_h(px(24)).h(px(24)).p_x(px(8)).p_y(px(0)).text_size(px(11)).block_mouse();
+}
+
+gui::Div studio_header(Frame& f) {
+    const bool menu_open = f.studio.language_menu_open;
+    ui::LanguageMenuHandlers menu{
+        .toggle = [weak = f.cx.weak_entity()](bool was_open, gui::Window& window, gui::App& app) {
+            (void)weak.update(app, [&](Studio& s, gui::Context<Studio>& cx) { s.toggle_language_menu(was_open, window, cx); });
+        },
+        .close = [weak = f.cx.weak_entity()](gui::Window& window, gui::App& app) {
+            (void)weak.update(app, [&](Studio& s, gui::Context<Studio>& cx) { s.close_language_menu(window, cx); });
+        },
+        .choose = [weak = f.cx.weak_entity()](std::string_view code, gui::Window& window, gui::App& app) {
+            (void)weak.update(app, [&](Studio& s, gui::Context<Studio>& cx) { s.select_language(code, window, cx); });
+        },
+    };
+    return gui::div()
+        .id("studio-header")
+        .h(px(36))
+        .flex_none()
+        .p_x(rem(0.75f))
+        .flex_row()
+        .items_center()
+        .gap(rem(0.5f))
+        .bg(rgb(ui::panel_color))
+        .border_b(1)
+        .border_color(rgb(ui::line_color))
+        .window_drag_area()
+        .child(gui::div()
+                   .size(px(18))
+                   .flex_none()
+                   .rounded(rem(0.375f))
+                   .bg(rgb(ui::accent_color))
+                   .flex()
+                   .items_center()
+                   .justify_center()
+                   .text_size(px(12))
+                   .font_weight(gui::FontWeight::extra_bold())
+                   .text_color(rgb(mark_text_color))
+                   .child("O"))
+        .child(gui::div()
+                   .flex_1()
+                   .min_w(px(0))
+                   .truncate()
+                   .text_size(px(12))
+                   .font_weight(gui::FontWeight::bold())
+                   .child(i18n::tr("ORLO · Server management")))
+        .child(ui::language_menu("studio-language", menu_open, std::move(menu)))
+        .child(header_button(button("reload-studio", i18n::tr("Reload"), ButtonTone::Neutral, f.idle)
+                                 .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_reload(w, cx); }))))
+        .child(header_button(button("close-studio", i18n::tr("Back to Launcher"), ButtonTone::Neutral, true)
+                                 .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.close(w, cx); }))));
+}
+
+gui::Div server_row(Frame& f, std::size_t index, const model::Server& server) {
+    const bool selected = f.studio.form && f.studio.form->draft.id == server.id;
+    auto row = gui::div()
+                   .id("server", index)
+                   .p(rem(0.75f))
+                   .rounded(rem(0.5f))
+                   .border(1)
+                   .flex_none()
+                   .flex_row()
+                   .items_center()
+                   .gap(rem(0.75f))
+                   .bg(rgb(selected ? selected_row_color : ui::panel_color))
+                   .border_color(rgb(selected ? ui::accent_color : ui::line_color));
+    if (f.idle) row = row_hover_look(std::move(row).cursor_pointer());
+    else row = std::move(row).opacity(disabled_opacity).cursor_default();
+    return std::move(row)
+        .on_click(bind(f, [server](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_server_row(server, w, cx); }))
+        .child(gui::div()
+                   .size(px(32))
+                   .flex_none()
+                   .rounded(rem(0.5f))
+                   .bg(rgb(ui::raised_color))
+                   .flex()
+                   .items_center()
+                   .justify_center()
+                   .font_weight(gui::FontWeight::bold())
+                   .text_color(rgb(ui::accent_color))
+                   .child(name_initial(server.name)))
+        .child(gui::div()
+                   .flex_1()
+                   .min_w(px(0))
+                   .flex_col()
+                   .gap(rem(0.25f))
+                   .child(gui::div()
+                              .text_size(rem(0.875f))
+                              .font_weight(gui::FontWeight::medium())
+                              .truncate()
+                              .child(server.name))
+                   .child(gui::div()
+                              .text_size(rem(0.75f))
+                              .text_color(rgb(ui::muted_color))
+                              .child(i18n::role_label(f.studio.role_for(server.id)))));
+}
+
+gui::Div studio_sidebar(Frame& f) {
+    auto list = gui::div().id("studio-servers").flex_1().min_h(px(0)).overflow_y_scroll().flex_col().gap(rem(0.5f));
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < f.studio.servers.size(); ++i) {
+        const auto& server = f.studio.servers[i];
+        if (f.studio.role_for(server.id).empty()) continue;
+        ++listed;
+        list.child(server_row(f, i, server));
+    }
+    auto sidebar = gui::div()
+                       .id("studio-sidebar")
+                       .w(px(230))
+                       .flex_none()
+                       .rounded(rem(0.75f))
+                       .bg(rgb(ui::panel_color))
+                       .border(1)
+                       .border_color(rgb(ui::line_color))
+                       .flex_col()
+                       .p(rem(1))
+                       .gap(rem(1))
+                       .child(gui::div()
+                                  .flex_row()
+                                  .items_center()
+                                  .justify_between()
+                                  .child(heading(i18n::tr("Your servers")))
+                                  .child(gui::div()
+                                             .id("server-count")
+                                             .text_size(rem(0.75f))
+                                             .text_color(rgb(ui::muted_color))
+                                             .child(std::to_string(listed))));
+    if (f.platform_admin) {
+        sidebar.child(gui::div()
+                          .id("platform-admin")
+                          .text_size(rem(0.75f))
+                          .text_color(rgb(ui::accent_color))
+                          .child(i18n::tr("Platform administrator")));
+        sidebar.child(button("create-server", i18n::tr("+ Create server"), ButtonTone::Accent, f.idle)
+                          .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_create_server(w, cx); })));
+    }
+    return std::move(sidebar).child(std::move(list));
+}
+
+gui::Div studio_empty_state() {
+    return gui::div()
+        .id("studio-empty")
+        .flex_1()
+        .flex_col()
+        .items_center()
+        .justify_center()
+        .gap(rem(1.25f))
+        .child(gui::div()
+                   .size(px(72))
+                   .rounded(rem(1))
+                   .bg(rgb(ui::panel_color))
+                   .border(1)
+                   .border_color(rgb(ui::line_color))
+                   .flex()
+                   .items_center()
+                   .justify_center()
+                   .text_size(rem(1.875f))
+                   .font_weight(gui::FontWeight::bold())
+                   .text_color(rgb(ui::accent_color))
+                   .child("O"))
+        .child(gui::div().text_size(rem(1.5f)).font_weight(gui::FontWeight::bold()).child(i18n::tr("Select a server to manage")))
+        .child(gui::div()
+                   .max_w(px(460))
+                   .text_size(rem(0.875f))
+                   .text_color(rgb(ui::muted_color))
+                   .text_center()
+                   .child(i18n::tr("Select a server on the left. Platform administrators can also create servers.")));
+}
+
+gui::Div server_heading(Frame& f) {
+    const auto& draft = f.studio.form->draft;
+    return gui::div()
+        .id("server-heading")
+        .flex_none()
+        .flex_row()
+        .items_center()
+        .justify_between()
+        .gap(rem(1))
+        .child(gui::div()
+                   .flex_1()
+                   .min_w(px(0))
+                   .flex_col()
+                   .gap(rem(0.25f))
+                   .child(gui::div().id("heading-name").text_size(rem(1.5f)).font_weight(gui::FontWeight::bold()).truncate().child(draft.name))
+                   .child(gui::div().id("heading-id").text_size(rem(0.75f)).text_color(rgb(ui::muted_color)).child(draft.id)))
+        .child(gui::div()
+                   .id("role-badge")
+                   .flex_none()
+                   .p_y(rem(0.25f))
+                   .p_x(rem(0.75f))
+                   .rounded(px(9999))
+                   .bg(rgb(ui::raised_color))
+                   .text_size(rem(0.75f))
+                   .text_color(rgb(ui::accent_color))
+                   .child(i18n::role_label(f.role)));
+}
+
+struct TabEntry {
+    StudioTab tab;
+    std::string_view label;
+};
+
+// The display order: Backgrounds comes before Member roles.
+constexpr std::array<TabEntry, 5> tab_order{{
+    {StudioTab::Details, "Details & theme"},
+    {StudioTab::Content, "Categories / Rules / Updates"},
+    {StudioTab::Logo, "Logo"},
+    {StudioTab::Backgrounds, "Backgrounds"},
+    {StudioTab::Members, "Member roles"},
+}};
+
+bool tab_shown(const Frame& f, StudioTab tab) {
+    switch (tab) {
+        case StudioTab::Content: return true;
+        case StudioTab::Members: return f.role == "owner";
+        default: return f.can_manage;
+    }
+}
+
+gui::Div tab_bar(Frame& f) {
+    auto bar = gui::div()
+                   .id("tab-bar")
+                   .flex_none()
+                   .flex_row()
+                   .flex_wrap()
+                   .gap(rem(0.5f))
+                   .pb(rem(0.75f))
+                   .border_b(1)
+                   .border_color(rgb(ui::line_color));
+    for (const auto& entry : tab_order) {
+        if (!tab_shown(f, entry.tab)) continue;
+        const auto number = static_cast<std::uint64_t>(entry.tab);
+        bar.child(indexed_button("tab", number, i18n::tr(entry.label),
+                                 f.studio.tab == entry.tab ? ButtonTone::Accent : ButtonTone::Neutral, f.idle)
+                      .min_h(px(36))
+                      .p_x(rem(0.75f))
+                      .text_size(rem(0.75f))
+                      .on_click(bind(f, [number](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
+                          s.select_tab(number, w, cx);
+                      })));
+    }
+    return bar;
+}
+
+gui::Div read_only_notice() {
+    return panel().id("read-only").text_color(rgb(ui::text_color)).child(i18n::tr("This account has read-only access"));
+}
+
+gui::Div page_area(Frame& f) {
+    auto scroll = gui::div()
+                      .id("studio-scroll")
+                      .flex_1()
+                      .min_h(px(0))
+                      .overflow_y_scroll()
+                      .flex_col()
+                      .gap(rem(1))
+                      .pr(rem(0.5f))
+                      .pb(rem(0.5f));
+    const StudioTab tab = f.studio.tab;
+    if (tab == StudioTab::Details && f.can_manage) details_page(f, scroll);
+    else if (tab == StudioTab::Content && f.can_edit_content) content_page(f, scroll);
+    else if (tab == StudioTab::Logo && f.can_manage) logo_page(f, scroll);
+    else if (tab == StudioTab::Backgrounds && f.can_manage) backgrounds_page(f, scroll);
+    else if (tab == StudioTab::Members && f.role == "owner") members_page(f, scroll);
+    else scroll.child(read_only_notice());
+    return scroll;
+}
+
+gui::Div studio_main(Frame& f) {
+    auto main = gui::div().id("studio-main").flex_1().min_w(px(0)).min_h(px(0)).flex_col().gap(rem(1));
+    if (!f.studio.form) return std::move(main).child(studio_empty_state());
+    main.child(server_heading(f)).child(tab_bar(f)).child(page_area(f));
+    const bool content_tab = f.studio.tab == StudioTab::Details || f.studio.tab == StudioTab::Content;
+    if (f.can_edit_content && content_tab) main.child(save_bar(f));
+    return main;
+}
+
+gui::Div studio_body(Frame& f) {
+    return gui::div()
+        .flex_1()
+        .min_h(px(0))
+        .flex_row()
+        .gap(rem(1.25f))
+        .p(rem(1.25f))
+        .child(studio_sidebar(f))
+        .child(studio_main(f));
+}
+
+gui::Div studio_status_bar(Frame& f) {
+    auto bar = gui::div()
+                   .id("studio-status")
+                   .h(px(42))
+                   .flex_none()
+                   .p_x(rem(1.5f))
+                   .border_t(1)
+                   .border_color(rgb(ui::line_color))
+                   .bg(rgb(ui::panel_color))
+                   .flex_row()
+                   .items_center()
+                   .gap(rem(0.75f))
+                   .child(gui::div().size(px(5)).flex_none().rounded(px(9999)).bg(rgb(ui::accent_color)));
+    if (f.studio.status.empty()) return bar;
+    return std::move(bar).child(gui::div()
+                                    .id("status-text")
+                                    .flex_1()
+                                    .min_w(px(0))
+                                    .text_size(rem(0.75f))
+                                    .text_color(rgb(ui::muted_color))
+                                    .truncate()
+                                    .child(i18n::translate(f.studio.status)));
+}
+
+gui::Div busy_overlay(Frame& f) {
+    return gui::div()
+        .id("busy-overlay")
+        .absolute()
+        .inset(px(0))
+        .bg(gui::rgba(overlay_color))
+        .block_mouse()
+        .flex_col()
+        .items_center()
+        .justify_center()
+        .gap(rem(1))
+        .child(gui::div().size(px(12)).rounded(px(9999)).bg(rgb(ui::accent_color)))
+        .child(gui::div().text_size(rem(1.125f)).font_weight(gui::FontWeight::medium()).child(i18n::tr("Working…")))
+        .child(button("leave-pending", i18n::tr("Back to Launcher"), ButtonTone::Neutral, true)
+                   .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.close(w, cx); })));
+}
+
+}  // namespace
+
+Frame frame_of(Studio& studio, gui::Context<Studio>& cx) {
+    Frame f{studio, cx};
+    f.idle = studio.is_idle();
+    f.platform_admin = is_true(studio.user, "platform_admin");
+    if (studio.form) f.role = studio.role_for(studio.form->draft.id);
+    f.can_manage = f.role == "owner" || f.role == "admin";
+    f.can_edit_content = f.can_manage || f.role == "editor";
+    return f;
+}
+
+std::string text_of(const Frame& frame, const gui::Entity<input::TextInput>& input) {
+    return input.read(frame.cx.app(), [](const input::TextInput& t, gui::App&) { return std::string(t.content.view()); });
+}
+
+gui::Div hint(std::string_view text, float size_rem) {
+    return gui::div().text_size(rem(size_rem)).text_color(rgb(ui::muted_color)).child(std::string(text));
+}
+
+}  // namespace view
+
+gui::AnyElement Studio::render(gui::Window& window, gui::Context<Studio>& cx) {
+    using gui::rgb;
+    view::refocus_dialog(*this, window);
+    view::Frame f = view::frame_of(*this, cx);
+    auto root = gui::div()
+                    .id("studio-root")
+                    .size_full()
+                    .relative()
+                    .flex_col()
+                    .font_family(std::string(i18n::language_font()))
+                    .bg(rgb(ui::window_color))
+                    .text_color(rgb(ui::text_color))
+                    .child(view::studio_header(f))
+                    .child(view::studio_body(f))
+                    .child(view::studio_status_bar(f));
+    if (modal) root.child(view::modal_layer(f));
+    if (!f.idle && !modal_submitting) root.child(view::busy_overlay(f));
+    return root;
+}
+
+}  // namespace studio
