@@ -19,12 +19,6 @@ constexpr std::string_view draft_updated = "Draft updated. Save changes to publi
 
 bool may_edit(std::string_view role) { return role == "owner" || role == "admin" || role == "editor"; }
 
-bool is_platform_admin(const core::json::Value& user) {
-    if (!user.is_object()) return false;
-    const auto admin = user.find("platform_admin");
-    return admin != user.end() && admin->is_boolean() && admin->get<bool>();
-}
-
 std::string join(const std::vector<std::string>& names) {
     std::string out;
     for (const auto& name : names) {
@@ -102,7 +96,7 @@ void Studio::save(Cx& cx) {
 }
 
 void Studio::open_create_server(gui::Window& window, Cx& cx) {
-    if (!is_platform_admin(user)) return;
+    if (!is_platform_admin()) return;
     core::json::Value fields = core::json::Value::object();
     fields["id"] = "";
     fields["name"] = "";
@@ -226,7 +220,7 @@ void Studio::submit_modal(gui::Window& window, Cx& cx) {
     }
 
     auto& create = std::get<StudioModal::CreateServer>(dialog);
-    if (!is_platform_admin(user)) return;
+    if (!is_platform_admin()) return;
     model::Server server = create.form.to_server(cx);
     if (auto valid = model::validate_server(server); !valid) return set_modal_error(valid.error().message(), window, cx);
     std::string owner = trimmed_text(create.form.input("owner"), cx);

@@ -33,11 +33,15 @@ gui::Entity<Studio> new_studio_entity(gui::App& app, std::string api_url, model:
         [&](Studio::Cx& cx) { return Studio(std::move(api_url), std::move(session), cx); });
 }
 
+bool Studio::is_platform_admin() const {
+    if (!user.is_object()) return false;
+    const auto admin = user.find("platform_admin");
+    return admin != user.end() && admin->is_boolean() && admin->get<bool>();
+}
+
 std::string Studio::role_for(std::string_view server_id) const {
     if (!user.is_object()) return {};
-    if (const auto admin = user.find("platform_admin"); admin != user.end() && admin->is_boolean() && admin->get<bool>()) {
-        return "owner";
-    }
+    if (is_platform_admin()) return "owner";
     const auto roles = user.find("roles");
     if (roles == user.end() || !roles->is_array()) return {};
     for (const auto& element : *roles) {

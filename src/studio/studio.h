@@ -81,6 +81,8 @@ public:
 
     // Neither a job nor a colour dialog is running.
     bool is_idle() const { return !job && !color_pick; }
+    // The user record marks the signed-in user as a platform administrator.
+    bool is_platform_admin() const;
     // The signed-in user's role for a server: "owner", "admin", "editor", another text, or empty.
     // A platform administrator is "owner" everywhere.
     std::string role_for(std::string_view server_id) const;

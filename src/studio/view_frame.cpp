@@ -22,12 +22,6 @@ constexpr std::uint32_t mark_text_color = 0x29142A;
 constexpr std::uint32_t selected_row_color = 0x43243E;
 constexpr std::uint32_t overlay_color = 0x1B1426E8;  // alpha 232/255
 
-bool is_true(const core::json::Value& record, std::string_view key) {
-    if (!record.is_object()) return false;
-    auto it = record.find(key);
-    return it != record.end() && it->is_boolean() && it->get<bool>();
-}
-
 // The header's two buttons are smaller than the others, and a press on them never moves the window.
 gui::Div header_button(gui::Div button) {
     return std::move(button).min_h(px(24)).h(px(24)).p_x(px(8)).p_y(px(0)).text_size(px(11)).block_mouse();
@@ -365,7 +359,7 @@ gui::Div busy_overlay(Frame& f) {
 Frame frame_of(Studio& studio, gui::Context<Studio>& cx) {
     Frame f{studio, cx};
     f.idle = studio.is_idle();
-    f.platform_admin = is_true(studio.user, "platform_admin");
+    f.platform_admin = studio.is_platform_admin();
     if (studio.form) f.role = studio.role_for(studio.form->draft.id);
     f.can_manage = f.role == "owner" || f.role == "admin";
     f.can_edit_content = f.can_manage || f.role == "editor";
