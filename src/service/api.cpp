@@ -95,4 +95,9 @@ core::Result<core::json::Value> api_request(std::string_view base, std::string_v
     return read_api_response(outcome);
 }
 
+core::Result<std::string> server_path(std::string_view server_id, std::string_view rest) {
+    if (server_id.empty() || server_id == "." || server_id == "..") return core::fail("Invalid server id");
+    return "/api/servers/" + encode_path_segment(server_id) + std::string(rest);
+}
+
 }  // namespace service

@@ -15,6 +15,12 @@
 
 namespace service {
 
+// "/api/servers/{id}" followed by `rest`, the id as one path segment. Percent-encoding keeps any other
+// id to one segment, but no encoding saves these three: "." and ".." (or "%2E%2E") are dot segments to
+// any URL normaliser and "" disappears between two slashes, so the bearer token would go to another
+// API path: they answer "Invalid server id".
+core::Result<std::string> server_path(std::string_view server_id, std::string_view rest = {});
+
 // Overall time-out of every request to the service's API.
 inline constexpr std::chrono::milliseconds api_timeout = std::chrono::seconds(10);
 // The largest success body read (2 MiB); one byte more is read to tell that it went over.

@@ -26,15 +26,6 @@ core::Result<std::string> read_file_prefix(const std::filesystem::path& path, st
     return bytes;
 }
 
-// The server id as one path segment of "/api/servers/{id}". Percent-encoding keeps any other id to
-// one segment, but no encoding saves these three: "." and ".." (or their encoded forms "%2E%2E") are
-// dot segments to any URL normaliser, and "" is swallowed by slash merging, so the token would go to
-// another API path.
-core::Result<std::string> server_segment(std::string_view server_id) {
-    if (server_id.empty() || server_id == "." || server_id == "..") return core::fail("Invalid server id");
-    return encode_path_segment(server_id);
-}
-
 HttpRequest octet_request(std::string method, std::string url, HttpHeader authorization, std::string body) {
     HttpRequest request;
     request.method = std::move(method);
@@ -55,12 +46,12 @@ core::Result<core::json::Value> upload_logo(std::string_view base, std::string_v
     auto bytes = read_file_prefix(path, max_logo_file + 1);
     if (!bytes) return std::unexpected(bytes.error());
     if (bytes->size() > max_logo_file) return core::fail("Logo must be no larger than 2 MB");
-    const auto segment = server_segment(server_id);
-    if (!segment) return std::unexpected(segment.error());
+    const auto api_path = server_path(server_id, "/logo");
+    if (!api_path) return std::unexpected(api_path.error());
     auto authorization = bearer_header(token);
     if (!authorization) return std::unexpected(authorization.error());
 
-    auto request = octet_request("PUT", api_url(*parsed, "/api/servers/" + *segment + "/logo"),
+    auto request = octet_request("PUT", api_url(*parsed, *api_path),
                                  std::move(*authorization), std::move(*bytes));
     request.body_limit = [](int status) { return status == 204 ? 0 : api_body_limit(status); };
     const HttpOutcome outcome = http_send(request);
@@ -78,11 +69,11 @@ core::Result<model::Server> upload_background(const std::filesystem::path& path,
     }
     const auto parsed = validate_api_base(base);
     if (!parsed) return std::unexpected(parsed.error());
-    const auto segment = server_segment(server_id);
-    if (!segment) return std::unexpected(segment.error());
+    const auto api_path = server_path(server_id, "/backgrounds");
+    if (!api_path) return std::unexpected(api_path.error());
     auto authorization = bearer_header(token);
     if (!authorization) return std::unexpected(authorization.error());
-    auto request = octet_request("POST", api_url(*parsed, "/api/servers/" + *segment + "/backgrounds"),
+    auto request = octet_request("POST", api_url(*parsed, *api_path),
                                  std::move(*authorization), std::move(*bytes));
     request.timeout = background_upload_timeout;
     return read_upload_response(http_send(request));
@@ -131,10 +122,10 @@ core::Result<BackgroundUploadOutcome> upload_backgrounds(std::string_view base, 
 core::Result<model::Server> delete_background(std::string_view base, std::string_view token, std::string_view server_id,
                                               std::string_view background_id) {
     if (!is_background_id(background_id)) return core::fail("Invalid background ID");
-    const auto segment = server_segment(server_id);
-    if (!segment) return std::unexpected(segment.error());
+    const auto api_path = server_path(server_id, "/backgrounds/" + encode_path_segment(background_id));
+    if (!api_path) return std::unexpected(api_path.error());
     const auto answer = api_request(base, token, "DELETE",
-                                    "/api/servers/" + *segment + "/backgrounds/" + encode_path_segment(background_id),
+                                    *api_path,
                                     nullptr);
     if (!answer) return std::unexpected(answer.error());
     auto server = model::Server::from_json_value(*answer);

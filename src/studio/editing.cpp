@@ -6,6 +6,7 @@
 #include "core/unicode.h"
 #include "gui/window.h"
 #include "model/validate.h"
+#include "service/api.h"
 #include "studio/jobs.h"
 #include "studio/studio.h"
 
@@ -70,7 +71,7 @@ void Studio::save(Cx& cx) {
     core::Result<std::string> path;
     core::json::Value body = core::json::Value::object();
     if (role == "editor") {
-        path = server_path(server.id, "/content");
+        path = service::server_path(server.id, "/content");
         body["revision"] = server.revision;
         body["categories"] = server.categories;
         auto entries = [](const std::vector<model::Entry>& list) {
@@ -81,7 +82,7 @@ void Studio::save(Cx& cx) {
         body["rules"] = entries(server.rules);
         body["updates"] = entries(server.updates);
     } else {
-        path = server_path(server.id);
+        path = service::server_path(server.id);
         body = server.to_json_value();
     }
     if (!path) {

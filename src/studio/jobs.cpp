@@ -46,12 +46,6 @@ void send_logo_result(JobContext& job, std::string_view server_id) {
 
 }  // namespace
 
-core::Result<std::string> server_path(std::string_view server_id, std::string_view rest) {
-    // No encoding keeps these three in one segment: "." and ".." are dot segments to any URL
-    // normaliser and "" disappears between two slashes, so the request would reach another path.
-    if (server_id.empty() || server_id == "." || server_id == "..") return core::fail("Invalid server id");
-    return "/api/servers/" + service::encode_path_segment(server_id) + std::string(rest);
-}
 
 core::Result<model::Server> fetch_server(std::string_view api_url, std::string_view token, std::string_view server_id) {
     auto answer = service::api_request(api_url, token, "GET", "/api/servers", no_body);
@@ -108,8 +102,8 @@ void members_job(JobContext job, std::string path) {
 }
 
 void member_change_job(JobContext job, std::string server_id, std::string user_id, std::optional<std::string> role) {
-    auto member_path = server_path(server_id, "/members/" + service::encode_path_segment(user_id));
-    auto list_path = server_path(server_id, "/members");
+    auto member_path = service::server_path(server_id, "/members/" + service::encode_path_segment(user_id));
+    auto list_path = service::server_path(server_id, "/members");
     if (!member_path) return send_error(job, member_path.error());
     if (role) {
         core::json::Value body = core::json::Value::object();
@@ -122,7 +116,7 @@ void member_change_job(JobContext job, std::string server_id, std::string user_i
 }
 
 void remove_logo_job(JobContext job, std::string server_id) {
-    auto path = server_path(server_id, "/logo");
+    auto path = service::server_path(server_id, "/logo");
     if (!path) return send_error(job, path.error());
     if (auto removed = request(job, "DELETE", *path); !removed) return send_error(job, removed.error());
     send_logo_result(job, server_id);

@@ -26,9 +26,6 @@ struct JobContext {
     JobSender sender;
 };
 
-// The request path of a server, with the id as one path segment ("", "." and ".." are refused).
-core::Result<std::string> server_path(std::string_view server_id, std::string_view rest = {});
-
 // "/api/servers" read as a catalogue, the first server with the id, its logo cached.
 core::Result<model::Server> fetch_server(std::string_view api_url, std::string_view token, std::string_view server_id);
 // Caches the logos of at most 8 servers at once, each on its own scoped thread; errors are ignored.

@@ -1,6 +1,7 @@
 // Member roles: loading the edited server's member list and starting a change of one member.
 #include <utility>
 
+#include "service/api.h"
 #include "studio/jobs.h"
 #include "studio/studio.h"
 
@@ -8,7 +9,7 @@ namespace studio {
 
 void Studio::load_members(Cx& cx) {
     if (!form) return;
-    auto path = server_path(form->draft.id, "/members");
+    auto path = service::server_path(form->draft.id, "/members");
     if (!path) {
         if (!job) status = path.error().message();
         return;

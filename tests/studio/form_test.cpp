@@ -7,6 +7,7 @@
 
 #include "gui/testing.h"
 #include "model/validate.h"
+#include "service/api.h"
 #include "studio/color.h"
 #include "studio/form.h"
 #include "studio/jobs.h"
@@ -258,7 +259,7 @@ TEST(JobPaths, ServerIdIsOnePathSegmentAndDotIdsAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        const auto path = studio::server_path(c.id, "/members");
+        const auto path = service::server_path(c.id, "/members");
         if (c.path) {
             ASSERT_TRUE(path);
             EXPECT_EQ(*path, *c.path);
