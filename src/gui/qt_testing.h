@@ -56,6 +56,10 @@ std::optional<std::filesystem::path> screenshot_folder();
 // there as "<name>.png" (a failure to write fails the test). Tests check the same image's pixels.
 QImage screenshot(Window& window, std::string_view name, float scale = 1);
 
+// Missing glyphs show as boxes: every text of the window's current frame must shape, in the font it
+// is drawn with and its fallbacks, without the .notdef glyph. Fails the test for each text that does not.
+void expect_every_glyph_present(const Window& window);
+
 // Presses the colour dialog's own "Add to Custom Colors" button, as the user does: the dialog's
 // current colour goes into its next custom colour. Fails the test when the dialog has no such button.
 void add_to_custom_colors(QColorDialog& dialog);

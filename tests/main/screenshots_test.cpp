@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
-#include <QGlyphRun>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <memory>
 #include <string>
@@ -74,20 +72,6 @@ QRgb pixel(const QImage& image, Point at, float scale) {
     return image.pixel(int(at.x * scale), int(at.y * scale)) & 0xFFFFFF;
 }
 
-// Missing glyphs show as boxes: every text must shape without the .notdef glyph.
-void expect_every_glyph_present(const Node& node) {
-    if (node.kind == NodeKind::Text && !node.text.empty()) {
-        QTextLayout layout(qt::to_qstring(node.text), qt::make_font(node.text_style.font(), node.text_style.font_size));
-        layout.beginLayout();
-        while (layout.createLine().isValid()) {
-        }
-        layout.endLayout();
-        for (const QGlyphRun& run : layout.glyphRuns())
-            for (const quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u) << "a box for a missing glyph in: " << node.text;
-    }
-    for (const auto& child : node.children) expect_every_glyph_present(*child);
-}
-
 void signed_in(Launcher& l) { launcher::testing::sign_in_with_demo_cities(l); }
 
 TEST(Screenshots, EveryScreenAndLanguageRendersWithItsColoursAndGlyphs) {
@@ -146,7 +130,7 @@ TEST(Screenshots, EveryScreenAndLanguageRendersWithItsColoursAndGlyphs) {
                 for (int y = 12; y < 24 && !light; ++y) light = qGray(image.pixel(int(x * shot.scale), int(y * shot.scale))) > 200;
             EXPECT_TRUE(light) << "no text in the header";
         }
-        expect_every_glyph_present(*f.window->root_node());
+        expect_every_glyph_present(*f.window);
     }
 }
 

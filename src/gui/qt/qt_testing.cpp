@@ -7,7 +7,9 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QPainter>
+#include <QGlyphRun>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,6 +44,19 @@ void fail_on_qt_warning(QtMsgType type, const QMessageLogContext&, const QString
     if (::testing::UnitTest::GetInstance()->current_test_info()) ADD_FAILURE() << "Qt " << kind << ": " << text;
     else std::fprintf(stderr, "Qt %s outside a test: %s\n", kind, text.c_str());
     if (type == QtFatalMsg) std::abort();
+}
+
+void expect_glyphs_of(const Node& node) {
+    if (node.kind == NodeKind::Text && !node.text.empty()) {
+        QTextLayout layout(qt::to_qstring(node.text), qt::make_font(node.text_style.font(), node.text_style.font_size));
+        layout.beginLayout();
+        while (layout.createLine().isValid()) {
+        }
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns())
+            for (const quint32 glyph : run.glyphIndexes()) EXPECT_NE(glyph, 0u) << "a box for a missing glyph in: " << node.text;
+    }
+    for (const auto& child : node.children) expect_glyphs_of(*child);
 }
 
 }  // namespace
@@ -118,6 +133,10 @@ void add_to_custom_colors(QColorDialog& dialog) {
         if (button->text().remove('&') == "Add to Custom Colors") return button->click();
     }
     ADD_FAILURE() << "the colour dialog has no button that adds a custom colour";
+}
+
+void expect_every_glyph_present(const Window& window) {
+    if (const Node* root = window.root_node()) expect_glyphs_of(*root);
 }
 
 }  // namespace gui
