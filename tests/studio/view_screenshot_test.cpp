@@ -1,7 +1,8 @@
 // The Studio through the real Qt backend offscreen at 1240 × 780: every tab as an owner with a logo and
 // three backgrounds, an editor's read-only notice, each dialog, the busy overlay and the language
 // menu, in English, Japanese and Thai. A few pixels of each picture are checked, so that a blank or
-// wrongly themed page fails, and every text must have its glyphs; with ORLO_SCREENSHOT_DIR set the pictures are written for the docs.
+// wrongly themed page fails, and every text must have its glyphs; with ORLO_SCREENSHOT_DIR set the
+// pictures are written for the docs.
 // At the minimum window size, 1000 × 680, every control can be scrolled into view and no text runs
 // out of its box.
 #include <gtest/gtest.h>
