@@ -89,6 +89,11 @@ TEST(Screenshots, EveryScreenAndLanguageRendersWithItsColoursAndGlyphs) {
     const Pixel footer{{8, 770}, 0x1B1426};
     const Pixel play{{290, 448}, 0xF58BC3};
     const Pixel sign_in{{100, 600}, 0x1B1426};
+    // The favourites filter on, over two favourite cities: its label reads "only favourites".
+    const auto favourites_only = [](Launcher& l) {
+        l.preferences.favorites = {l.servers[0].id, l.servers[1].id};
+        l.favorites_only = true;
+    };
     const Shot shots[] = {
         {"signed-out", "en", [](Launcher&) {}, {sign_in}},
         {"signed-in", "en", with_images(nullptr), {footer, play}},
@@ -99,9 +104,9 @@ TEST(Screenshots, EveryScreenAndLanguageRendersWithItsColoursAndGlyphs) {
          {1240, 780}, 1, false, false},
         {"language-menu", "en", with_images(nullptr), {footer, {{1162, 120}, 0x271D35}}, {1240, 780}, 1, true},
         {"legal-terms", "en", [](Launcher& l) { l.legal = launcher::LegalKind::Terms; }, {footer}},
-        {"signed-in-th", "th", with_images(nullptr), {footer, play}},
+        {"signed-in-th", "th", with_images(favourites_only), {footer, play}},
         {"signed-in-zh-CN", "zh-CN", with_images(nullptr), {footer, play}},
-        {"signed-in-ja", "ja", with_images(nullptr), {footer, play}},
+        {"signed-in-ja", "ja", with_images(favourites_only), {footer, play}},
         {"signed-in-zh-TW", "zh-TW", with_images(nullptr), {footer, play}},
         {"signed-out-ja", "ja", [](Launcher&) {}, {sign_in}},
         {"legal-privacy-th", "th", [](Launcher& l) { l.legal = launcher::LegalKind::Privacy; }, {footer}},
