@@ -46,7 +46,7 @@ Certificate make_certificate(std::string_view common_name, const Certificate* is
     X509V3_set_ctx(&context, issuer_cert, cert.get(), nullptr, nullptr, 0);
     if (!add_extension(cert.get(), context, NID_subject_alt_name, "IP:127.0.0.1") ||
         !add_extension(cert.get(), context, NID_basic_constraints, ca ? "critical,CA:TRUE" : "critical,CA:FALSE") ||
-        (ca && !add_extension(cert.get(), context, NID_key_usage, "critical,keyCertSign,cRLSign"))) {
+        (ca && !add_extension(cert.get(), context, NID_key_usage, "critical,digitalSignature,keyCertSign,cRLSign"))) {
         return {};
     }
     if (X509_sign(cert.get(), issuer_key, EVP_sha256()) == 0) return {};
