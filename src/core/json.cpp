@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <unordered_map>
 
@@ -253,8 +254,23 @@ Error syntax_error(const nlohmann::detail::exception& exception) {
     if (text.starts_with("parse error")) {
         if (const auto colon = text.find(": "); colon != text.npos) text.remove_prefix(colon + 2);
     }
-    // The "last read" part quotes raw input, which need not be UTF-8.
-    return Error(from_utf8_lossy(text));
+    // The "last read" part quotes raw input, which need not be UTF-8 and may hold control characters
+    // that the parser leaves as they are (DEL, the C1 range); the text ends up on a status line.
+    const std::string lossy = from_utf8_lossy(text);
+    std::string shown;
+    shown.reserve(lossy.size());
+    for (std::size_t at = 0; at < lossy.size();) {
+        const auto [scalar, length] = decode_at(lossy, at);
+        if (scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F)) {
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "<U+%04X>", static_cast<unsigned>(scalar));
+            shown += escaped;
+        } else {
+            shown.append(lossy, at, length);
+        }
+        at += length;
+    }
+    return Error(std::move(shown));
 }
 
 bool starts_with_bom(std::string_view bytes) { return !bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0xEF; }

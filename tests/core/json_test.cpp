@@ -299,6 +299,28 @@ TEST(JsonValue, NumbersBeyondDoubleRangeStandAsInfinitiesAndTextsStayAsWritten) 
     EXPECT_EQ(read.error().message(), "number overflow");
 }
 
+TEST(JsonValue, SyntaxErrorsQuoteNoControlCharacters) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string quoted;
+    } cases[] = {
+        {"delete", "\x7F\"clients\":1}", "<U+007F>"},
+        {"C1 next line in a string", "[\"\xC2\x85\x01\"]", "<U+0085><U+0001>"},
+        {"escape", "[\x1B[2J]", "<U+001B>"},
+        {"bytes that are not UTF-8", "[\xFF]", "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& message : {core::json::parse_value(c.text).error().message(),
+                                    core::json::read_bytes<Sample>(c.text).error().message()}) {
+            EXPECT_NE(message.find(c.quoted), std::string::npos) << message;
+            for (const char byte : message) EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F) << message;
+            EXPECT_EQ(message.find("\xC2\x85"), std::string::npos) << message;
+        }
+    }
+}
+
 TEST(JsonValue, ManyRepeatedKeysKeepTheirFirstPlaces) {
     std::string text = "{";
     for (int i = 0; i < 20000; ++i) text += "\"k" + std::to_string(i % 1000) + "\":" + std::to_string(i) + ",";
