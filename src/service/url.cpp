@@ -23,6 +23,7 @@ constexpr std::string_view error_domain_char = "invalid domain character";
 constexpr std::string_view error_ipv4 = "invalid IPv4 address";
 constexpr std::string_view error_ipv6 = "invalid IPv6 address";
 constexpr std::string_view error_port = "invalid port number";
+constexpr std::string_view error_not_a_path = "path names another origin";
 
 core::Error url_error(std::string_view text) { return core::Error(std::string(text)); }
 
@@ -884,7 +885,17 @@ bool same_origin(const Url& a, const Url& b) {
     return a.scheme == b.scheme && a.host == b.host && a.port_or_default() == b.port_or_default();
 }
 
-core::Result<Url> join_path(const Url& base, std::string_view path) { return parse_url(path, base); }
+core::Result<Url> join_path(const Url& base, std::string_view path) {
+    // "//host/..." (also "/\\host" in special URLs, and "/\t/host" once tabs are dropped) is a
+    // reference to another host, not a path.
+    auto joined = parse_url(path, base);
+    if (!joined) return joined;
+    if (joined->scheme != base.scheme || joined->username != base.username || joined->password != base.password ||
+        joined->host != base.host || joined->port != base.port) {
+        return std::unexpected(url_error(error_not_a_path));
+    }
+    return joined;
+}
 
 std::string encode_path_segment(std::string_view text) {
     constexpr std::string_view digits = "0123456789ABCDEF";

@@ -183,6 +183,21 @@ TEST(UrlJoin, AbsolutePathReplacesPathQueryAndFragment) {
     EXPECT_EQ(encoded->text(), "http://localhost:8080/api/servers/a%20b");
 }
 
+TEST(UrlJoin, RefusesTextsThatNameAnotherOrigin) {
+    const auto base = service::parse_url("https://api.orlo.gg/");
+    ASSERT_TRUE(base.has_value());
+    for (const char* path : {"//evil.example/x", "/\\evil.example/x", "/\t/evil.example/x", "\\\\evil.example",
+                             "//user@api.orlo.gg/x", "//api.orlo.gg:444/x", "http://api.orlo.gg/x"}) {
+        SCOPED_TRACE(path);
+        const auto joined = service::join_path(*base, path);
+        ASSERT_FALSE(joined.has_value()) << joined->text();
+        EXPECT_EQ(joined.error().message(), "path names another origin");
+    }
+    const auto same = service::join_path(*base, "//api.orlo.gg/updates");
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(same->text(), "https://api.orlo.gg/updates");
+}
+
 TEST(UrlOrigin, ComparesSchemeHostAndPort) {
     const struct {
         const char* a;
