@@ -1,0 +1,38 @@
+// The WebP check of the image cache: what it accepts is one complete still image within the limits
+// that libwebp decodes, and the limits are exact: one byte more, one byte less of allowance or one
+// pixel less of side refuse it.
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "service/images.h"
+#include "support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes = fuzz::bytes_of(data, size);
+    const auto limits = service::LOGO_IMAGE_LIMITS;
+    if (!service::is_valid_webp(bytes, limits.max_bytes, limits.max_side)) return 0;
+
+    WebPBitstreamFeatures features{};
+    FUZZ_CHECK(WebPGetFeatures(data, size, &features) == VP8_STATUS_OK, "");
+    FUZZ_CHECK(!features.has_animation, "");
+    FUZZ_CHECK(features.width >= 1 && features.height >= 1, "");
+    const auto side = static_cast<std::uint32_t>(std::max(features.width, features.height));
+    FUZZ_CHECK(side <= limits.max_side, std::to_string(side));
+    int width = 0;
+    int height = 0;
+    std::uint8_t* pixels = WebPDecodeRGBA(data, size, &width, &height);
+    FUZZ_CHECK(pixels != nullptr && width == features.width && height == features.height, "");
+    WebPFree(pixels);
+
+    FUZZ_CHECK(!service::is_valid_webp(bytes, size - 1, limits.max_side), "over the size allowance");
+    FUZZ_CHECK(!service::is_valid_webp(bytes, limits.max_bytes, side - 1), "over the side allowance");
+    const std::string longer = std::string(bytes) + std::string(2, '\0');
+    FUZZ_CHECK(!service::is_valid_webp(longer, limits.max_bytes, limits.max_side), "bytes after the RIFF chunk");
+    FUZZ_CHECK(!service::is_valid_webp(bytes.substr(0, size - 1), limits.max_bytes, limits.max_side), "a cut file");
+    return 0;
+}
