@@ -33,10 +33,11 @@ void check_position(std::string_view bytes, const std::string& message) {
 
 core::Result<core::json::Value> tree_of(std::string_view bytes) { return core::json::parse_value(bytes); }
 
-// A record with a bytes reader and a writer: both paths agree and the written JSON reads back equal.
-template <typename R>
+// A record read from bytes (or text) and from a value tree: both readers agree and the record's own
+// JSON reads back equal. `read` is the record's reader of bytes or of text.
+template <typename R, core::Result<R> (*read)(std::string_view)>
 void check_record(std::string_view bytes, const core::Result<core::json::Value>& tree) {
-    const auto from_bytes = R::from_json_bytes(bytes);
+    const auto from_bytes = read(bytes);
     if (!from_bytes) check_position(bytes, from_bytes.error().message());
     if (!tree) {
         FUZZ_CHECK(!from_bytes, "the bytes reader took a document the value parser refused");
@@ -50,29 +51,7 @@ void check_record(std::string_view bytes, const core::Result<core::json::Value>&
     if (!from_tree) return;
     const auto text = core::json::to_text(from_tree->to_json_value());
     FUZZ_CHECK(text.has_value(), text.error().message());
-    const auto again = R::from_json_bytes(*text);
-    FUZZ_CHECK(again.has_value(), again.error().message() + " in " + *text);
-    FUZZ_CHECK(*again == *from_tree, "a record's own JSON read back different: " + *text);
-}
-
-// The records read only from text or from values.
-template <typename R>
-void check_text_record(std::string_view bytes, const core::Result<core::json::Value>& tree) {
-    const auto from_text = R::from_json_text(bytes);
-    if (!from_text) FUZZ_CHECK(core::is_valid_utf8(from_text.error().message()), from_text.error().message());
-    if (!tree) {
-        FUZZ_CHECK(!from_text, "the text reader took a document the value parser refused");
-        return;
-    }
-    const auto from_tree = R::from_json_value(*tree);
-    if (from_text) {
-        FUZZ_CHECK(from_tree.has_value(), from_tree.error().message());
-        FUZZ_CHECK(*from_text == *from_tree, "the two readers read different records");
-    }
-    if (!from_tree) return;
-    const auto text = core::json::to_text(from_tree->to_json_value());
-    FUZZ_CHECK(text.has_value(), text.error().message());
-    const auto again = R::from_json_text(*text);
+    const auto again = read(*text);
     FUZZ_CHECK(again.has_value(), again.error().message() + " in " + *text);
     FUZZ_CHECK(*again == *from_tree, "a record's own JSON read back different: " + *text);
 }
@@ -102,14 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto text = core::json::to_text(*tree);
         FUZZ_CHECK(text.has_value(), "a parsed tree holds a string that is not UTF-8");
     }
-    check_record<model::Catalog>(bytes, tree);
-    check_record<model::Server>(bytes, tree);
-    check_record<model::User>(bytes, tree);
-    check_record<model::Session>(bytes, tree);
-    check_record<model::Start>(bytes, tree);
-    check_record<model::Envelope>(bytes, tree);
-    check_record<model::Release>(bytes, tree);
-    check_text_record<model::Preferences>(bytes, tree);
-    check_text_record<model::Documents>(bytes, tree);
+    check_record<model::Catalog, &model::Catalog::from_json_bytes>(bytes, tree);
+    check_record<model::Server, &model::Server::from_json_bytes>(bytes, tree);
+    check_record<model::User, &model::User::from_json_bytes>(bytes, tree);
+    check_record<model::Session, &model::Session::from_json_bytes>(bytes, tree);
+    check_record<model::Start, &model::Start::from_json_bytes>(bytes, tree);
+    check_record<model::Envelope, &model::Envelope::from_json_bytes>(bytes, tree);
+    check_record<model::Release, &model::Release::from_json_bytes>(bytes, tree);
+    check_record<model::Preferences, &model::Preferences::from_json_text>(bytes, tree);
+    check_record<model::Documents, &model::Documents::from_json_text>(bytes, tree);
     return 0;
 }
