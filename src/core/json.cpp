@@ -138,8 +138,6 @@ class Position {
 public:
     explicit Position(std::string_view bytes) : bytes_(bytes) {}
 
-    std::string_view bytes() const { return bytes_; }
-
     // The byte at `at` as the parser sees it; asked once per byte, in order.
     char byte_at(std::size_t at) {
         if (at < blank_end_) return at == blank_start_ ? '0' : ' ';
