@@ -1,8 +1,9 @@
-// The image cache's PNG path: a loopback test service offers the input as a PNG logo. A download
-// that succeeds leaves a checked lossless WebP with exactly the PNG's pixels; one that fails leaves
-// no file at all and says "Invalid logo".
+// The image cache's PNG path: a loopback test service offers the input (with its chunk checksums
+// made right) as a PNG logo. A download that succeeds leaves a checked lossless WebP with exactly the
+// PNG's pixels; one that fails leaves no file at all and says "Invalid logo".
 #include <png.h>
 #include <webp/decode.h>
+#include <zlib.h>
 
 #include <httplib.h>
 
@@ -73,6 +74,30 @@ std::optional<std::vector<std::uint8_t>> png_pixels(std::string_view bytes, int&
     return pixels;
 }
 
+// The input with the CRC of every whole chunk made right, so that mutations reach the decoder instead
+// of stopping at the checksum.
+std::string with_chunk_crcs(std::string_view bytes) {
+    std::string png(bytes);
+    constexpr std::string_view signature = "\x89PNG\r\n\x1a\n";
+    if (!bytes.starts_with(signature)) return png;
+    const auto be32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(png[at])) << 24 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(png[at + 1])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(png[at + 2])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(png[at + 3]));
+    };
+    for (std::size_t at = signature.size(); at + 12 <= png.size();) {
+        const std::uint64_t length = be32(at);
+        if (at + 12 + length > png.size()) break;
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(png.data() + at + 4), static_cast<uInt>(length + 4)));
+        const std::size_t crc_at = at + 8 + length;
+        for (int i = 0; i < 4; ++i) png[crc_at + i] = static_cast<char>(crc >> (24 - 8 * i));
+        at = crc_at + 4;
+    }
+    return png;
+}
+
 std::string read_all(const std::filesystem::path& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return {};
@@ -86,7 +111,8 @@ std::string read_all(const std::filesystem::path& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes = fuzz::bytes_of(data, size);
+    const std::string repaired = with_chunk_crcs(fuzz::bytes_of(data, size));
+    const std::string_view bytes = repaired;
     const auto limits = service::LOGO_IMAGE_LIMITS;
     if (bytes.size() > limits.max_bytes) return 0;
     Loopback& server = loopback();
