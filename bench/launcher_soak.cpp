@@ -195,11 +195,15 @@ public:
         std::size_t cycle = 0;
         while (Clock::now() - began < duration) {
             const std::string scenario = script(cycle);
+            shown_.clear();
             one_cycle();
-            const std::string shown = status();
             quiesce();
-            sample(Clock::now() - began);
-            if (!quiet_) std::printf("cycle %3zu  %-36s %s\n", cycle, scenario.c_str(), shown.c_str());
+            sample(Clock::now() - began, cycle);
+            if (!quiet_) {
+                std::printf("cycle %3zu  %-36s %6zu KiB\n", cycle, scenario.c_str(), rss_last_);
+                for (const auto& text : shown_) std::printf("             %s\n", text.c_str());
+                std::fflush(stdout);
+            }
             ++cycle;
         }
         write_line(commands_, "quit");
@@ -234,6 +238,10 @@ private:
         app_.advance(150ms);
         std::this_thread::sleep_for(2ms);
         const auto now = Clock::now();
+        // Every status line the cycle showed, once, in order: each failure must reach the user.
+        if (std::string text = status(); std::find(shown_.begin(), shown_.end(), text) == shown_.end()) {
+            shown_.push_back(std::move(text));
+        }
         for (auto& job : jobs_) {
             const bool running = read([&](const L& l) { return job.running(l); });
             if (running && !job.started) job.started = now;
@@ -280,7 +288,7 @@ private:
         while (Clock::now() < until && !hung_) step();
     }
 
-    void sample(Clock::duration elapsed) {
+    void sample(Clock::duration elapsed, std::size_t cycle) {
         const std::size_t threads = count_entries("/proc/self/task");
         const std::size_t fds = count_entries("/proc/self/fd");
         const std::size_t rss = resident_kib();
@@ -288,12 +296,11 @@ private:
         last_fds_ = fds;
         max_threads_ = std::max(max_threads_, threads);
         max_fds_ = std::max(max_fds_, fds);
-        if (elapsed < 60s) {
-            rss_first_minute_ = rss;
-        } else {
-            if (rss_first_minute_ == 0) rss_first_minute_ = rss;
-            rss_max_after_ = std::max(rss_max_after_, rss);
-        }
+        if (elapsed < 60s || rss_first_minute_ == 0) rss_first_minute_ = rss;
+        // The allocator's high-water mark settles once every scenario has run (the over-long body,
+        // the most download threads at once); from then on memory must stay flat.
+        if (cycle + 1 == scenario_count_ || rss_first_round_ == 0) rss_first_round_ = rss;
+        if (cycle + 1 >= scenario_count_) rss_max_after_ = std::max(rss_max_after_, rss);
         rss_last_ = rss;
     }
 
@@ -306,8 +313,8 @@ private:
         const bool preferences_kept = preferences_now == saved_preferences;
         const bool threads_ok = last_threads_ <= baseline_threads_;
         const bool fds_ok = last_fds_ <= baseline_fds_;
-        // Flat: no more than a tenth (and 8 MiB of allocator slack) above the first minute.
-        const bool memory_ok = rss_max_after_ <= rss_first_minute_ + rss_first_minute_ / 10 + 8192;
+        // Flat: after the first round of scenarios, no more than 2 MiB of allocator slack above it.
+        const bool memory_ok = cycles >= 2 * scenario_count_ && rss_max_after_ <= rss_first_round_ + 2048;
         std::size_t late = 0;
 
         std::printf("\nsoak: %zu cycles in %lld s\n", cycles,
@@ -323,8 +330,9 @@ private:
                     baseline_threads_, last_threads_, max_threads_);
         std::printf("descriptors:          %zu at the start, %zu at the end (%zu at most, between jobs)\n", baseline_fds_,
                     last_fds_, max_fds_);
-        std::printf("resident memory KiB:  %zu after the first minute, %zu at most after it, %zu at the end\n",
-                    rss_first_minute_, rss_max_after_, rss_last_);
+        std::printf("resident memory KiB:  %zu after the first minute, %zu after the first round of %zu scenarios,\n"
+                    "                      %zu at most after that round, %zu at the end\n",
+                    rss_first_minute_, rss_first_round_, scenario_count_, rss_max_after_, rss_last_);
         std::printf("preferences.json:     %s\n", preferences_kept ? "as the last save wrote it" : "CHANGED");
         const bool ok = !hung_ && late == 0 && threads_ok && fds_ok && memory_ok && preferences_kept;
         std::printf("result:               %s\n", ok ? "pass" : "FAIL");
@@ -352,13 +360,16 @@ private:
         {"action", [](const L& l) { return l.action_rx.has_value(); }, 15s},
     }};
     bool hung_ = false;
+    std::vector<std::string> shown_;
     std::size_t baseline_threads_ = 0;
     std::size_t baseline_fds_ = 0;
     std::size_t last_threads_ = 0;
     std::size_t last_fds_ = 0;
     std::size_t max_threads_ = 0;
     std::size_t max_fds_ = 0;
+    std::size_t scenario_count_ = scenarios().size();
     std::size_t rss_first_minute_ = 0;
+    std::size_t rss_first_round_ = 0;
     std::size_t rss_max_after_ = 0;
     std::size_t rss_last_ = 0;
 };
