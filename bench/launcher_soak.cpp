@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,6 +167,13 @@ std::size_t resident_kib() {
     return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / 1024;
 }
 
+// What the program holds allocated, without what the allocator keeps for later (its arenas grow as
+// more threads run at once, which is no leak).
+std::size_t heap_in_use_kib() {
+    const struct mallinfo2 info = mallinfo2();
+    return (info.uordblks + info.hblkhd) / 1024;
+}
+
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -200,7 +208,8 @@ public:
             quiesce();
             sample(Clock::now() - began, cycle);
             if (!quiet_) {
-                std::printf("cycle %3zu  %-36s %6zu KiB\n", cycle, scenario.c_str(), rss_last_);
+                std::printf("cycle %3zu  %-36s %6zu KiB resident, %6zu KiB allocated\n", cycle, scenario.c_str(),
+                            rss_last_, heap_last_);
                 for (const auto& text : shown_) std::printf("             %s\n", text.c_str());
                 std::fflush(stdout);
             }
@@ -292,6 +301,7 @@ private:
         const std::size_t threads = count_entries("/proc/self/task");
         const std::size_t fds = count_entries("/proc/self/fd");
         const std::size_t rss = resident_kib();
+        const std::size_t heap = heap_in_use_kib();
         last_threads_ = threads;
         last_fds_ = fds;
         max_threads_ = std::max(max_threads_, threads);
@@ -299,9 +309,16 @@ private:
         if (elapsed < 60s || rss_first_minute_ == 0) rss_first_minute_ = rss;
         // The allocator's high-water mark settles once every scenario has run (the over-long body,
         // the most download threads at once); from then on memory must stay flat.
-        if (cycle + 1 == scenario_count_ || rss_first_round_ == 0) rss_first_round_ = rss;
-        if (cycle + 1 >= scenario_count_) rss_max_after_ = std::max(rss_max_after_, rss);
+        if (cycle + 1 == scenario_count_ || rss_first_round_ == 0) {
+            rss_first_round_ = rss;
+            heap_first_round_ = heap;
+        }
+        if (cycle + 1 >= scenario_count_) {
+            rss_max_after_ = std::max(rss_max_after_, rss);
+            heap_max_after_ = std::max(heap_max_after_, heap);
+        }
         rss_last_ = rss;
+        heap_last_ = heap;
     }
 
     std::string status() {
@@ -313,8 +330,11 @@ private:
         const bool preferences_kept = preferences_now == saved_preferences;
         const bool threads_ok = last_threads_ <= baseline_threads_;
         const bool fds_ok = last_fds_ <= baseline_fds_;
-        // Flat: after the first round of scenarios, no more than 2 MiB of allocator slack above it.
-        const bool memory_ok = cycles >= 2 * scenario_count_ && rss_max_after_ <= rss_first_round_ + 2048;
+        // Flat: after the first round of scenarios, what is allocated grows by less than 512 KiB (a
+        // leak of a few KiB a cycle would pass that within the run), and the resident size, which also
+        // holds the allocator's growing arenas, by less than 4 MiB.
+        const bool memory_ok = cycles >= 2 * scenario_count_ && heap_max_after_ < heap_first_round_ + 512 &&
+                               rss_max_after_ < rss_first_round_ + 4096;
         std::size_t late = 0;
 
         std::printf("\nsoak: %zu cycles in %lld s\n", cycles,
@@ -333,6 +353,8 @@ private:
         std::printf("resident memory KiB:  %zu after the first minute, %zu after the first round of %zu scenarios,\n"
                     "                      %zu at most after that round, %zu at the end\n",
                     rss_first_minute_, rss_first_round_, scenario_count_, rss_max_after_, rss_last_);
+        std::printf("allocated KiB:        %zu after the first round, %zu at most after it, %zu at the end\n",
+                    heap_first_round_, heap_max_after_, heap_last_);
         std::printf("preferences.json:     %s\n", preferences_kept ? "as the last save wrote it" : "CHANGED");
         const bool ok = !hung_ && late == 0 && threads_ok && fds_ok && memory_ok && preferences_kept;
         std::printf("result:               %s\n", ok ? "pass" : "FAIL");
@@ -370,6 +392,9 @@ private:
     std::size_t scenario_count_ = scenarios().size();
     std::size_t rss_first_minute_ = 0;
     std::size_t rss_first_round_ = 0;
+    std::size_t heap_first_round_ = 0;
+    std::size_t heap_max_after_ = 0;
+    std::size_t heap_last_ = 0;
     std::size_t rss_max_after_ = 0;
     std::size_t rss_last_ = 0;
 };

@@ -1,6 +1,6 @@
-// The WebP check of the image cache: what it accepts is one complete still image within the limits
-// that libwebp decodes, and the limits are exact: one byte more, one byte less of allowance or one
-// pixel less of side refuse it.
+// The WebP check of the image cache (most inputs with their RIFF size made to fit): what it accepts is
+// one complete still image within the limits that libwebp decodes, and the limits are exact: one byte
+// more, one byte less of allowance or one pixel less of side refuse it.
 #include <webp/decode.h>
 
 #include <algorithm>
@@ -12,8 +12,25 @@
 #include "service/images.h"
 #include "support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view bytes = fuzz::bytes_of(data, size);
+namespace {
+
+// The input with its RIFF size made to fit its length, so that mutations which change the length
+// still reach libwebp; inputs with an odd last byte are taken as they are.
+std::string with_riff_size(std::string_view input) {
+    std::string bytes(input);
+    if (bytes.size() < 12 || (static_cast<unsigned char>(bytes.back()) & 1) != 0) return bytes;
+    const auto size = static_cast<std::uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(size >> (8 * i));
+    return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t input_size) {
+    const std::string fitted = with_riff_size(fuzz::bytes_of(input, input_size));
+    const std::string_view bytes = fitted;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(fitted.data());
+    const std::size_t size = fitted.size();
     const auto limits = service::LOGO_IMAGE_LIMITS;
     if (!service::is_valid_webp(bytes, limits.max_bytes, limits.max_side)) return 0;
 
