@@ -331,10 +331,10 @@ private:
         const bool threads_ok = last_threads_ <= baseline_threads_;
         const bool fds_ok = last_fds_ <= baseline_fds_;
         // Flat: after the first round of scenarios, what is allocated grows by less than 512 KiB (a
-        // leak of a few KiB a cycle would pass that within the run), and the resident size, which also
-        // holds the allocator's growing arenas, by less than 4 MiB.
-        const bool memory_ok = cycles >= 2 * scenario_count_ && heap_max_after_ < heap_first_round_ + 512 &&
-                               rss_max_after_ < rss_first_round_ + 4096;
+        // leak of a few KiB a cycle would pass that within the run). The resident size is shown but not
+        // judged: glibc keeps freed large buffers (the 2 MiB answer cap) in the arena of each thread
+        // that used one, so it rises in steps as new job threads meet the over-long answer.
+        const bool memory_ok = cycles >= 2 * scenario_count_ && heap_max_after_ < heap_first_round_ + 512;
         std::size_t late = 0;
 
         std::printf("\nsoak: %zu cycles in %lld s\n", cycles,
