@@ -3,6 +3,7 @@
 // back unchanged and the arguments are substituted as the plain sequential rule says.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
