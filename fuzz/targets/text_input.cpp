@@ -54,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordingEffects fx;
     input::TextInputState state(input.piece('\n'));
     check_state(state);
-    for (int step = 0; step < 64 && !input.empty(); ++step) {
+    // Pasting the whole text back doubles it; past 64 KiB the steps only measure how long a walk over
+    // a long text takes (each grapheme step walks from the start), so the sequence ends there.
+    constexpr std::size_t longest_text = 65536;
+    for (int step = 0; step < 64 && !input.empty() && state.content.size() <= longest_text; ++step) {
         switch (input.choice(20)) {
         case 0: state.move_to(input.byte(), fx); break;
         case 1: state.select_to(input.byte(), fx); break;
