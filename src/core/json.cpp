@@ -3,6 +3,9 @@
 #include "core/json.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <unordered_map>
 
@@ -73,53 +76,120 @@ namespace {
 
 constexpr std::string_view too_deep = "recursion limit exceeded";
 
-// Where in the bytes the parser has got to: the iterator the parser reads through counts the bytes
-// it has taken, so an error can say "at line L column C" for the last byte read.
-class CountingIterator {
-public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-
-    CountingIterator(const char* at, std::size_t* consumed) : at_(at), consumed_(consumed) {}
-    reference operator*() const { return *at_; }
-    CountingIterator& operator++() {
-        ++at_;
-        ++*consumed_;
-        return *this;
+// A JSON number token starting at `at`: its end, or none when the longest run of number characters
+// there is not one well-formed number (the parser then reports the fault itself).
+std::optional<std::size_t> number_end(std::string_view bytes, std::size_t at) {
+    const auto digit = [&](std::size_t i) { return i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; };
+    const auto digits = [&](std::size_t i) {
+        while (digit(i)) ++i;
+        return i;
+    };
+    std::size_t i = at;
+    if (i < bytes.size() && bytes[i] == '-') ++i;
+    if (!digit(i)) return std::nullopt;
+    i = bytes[i] == '0' ? i + 1 : digits(i);
+    if (i < bytes.size() && bytes[i] == '.') {
+        if (!digit(i + 1)) return std::nullopt;
+        i = digits(i + 1);
     }
-    CountingIterator operator++(int) {
-        CountingIterator before = *this;
-        ++*this;
-        return before;
+    if (i < bytes.size() && (bytes[i] == 'e' || bytes[i] == 'E')) {
+        ++i;
+        if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-')) ++i;
+        if (!digit(i)) return std::nullopt;
+        i = digits(i);
     }
-    friend bool operator==(const CountingIterator& a, const CountingIterator& b) { return a.at_ == b.at_; }
+    if (i < bytes.size() && std::string_view("0123456789+-.eE").find(bytes[i]) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return i;
+}
 
-private:
-    const char* at_;
-    std::size_t* consumed_;
-};
+// Whether a well-formed number lies beyond the range of a double (tiny ones round to zero instead).
+bool beyond_double(std::string_view number) {
+    // Without an exponent, fewer digits than the largest double has cannot reach it.
+    if (number.size() < 309 && number.find_first_of("eE") == std::string_view::npos) return false;
+    if (number.front() == '-') number.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc::result_out_of_range) return false;
+    // Out of range either way: the decimal exponent of the first significant digit tells which.
+    const std::size_t exponent_at = std::min(number.find_first_of("eE"), number.size());
+    const std::string_view mantissa = number.substr(0, exponent_at);
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    long long magnitude = first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
+    if (exponent_at < number.size()) {
+        std::string_view exponent = number.substr(exponent_at + 1);
+        const bool negative = exponent.front() == '-';
+        if (exponent.front() == '+' || negative) exponent.remove_prefix(1);
+        long long value_of_exponent = 0;
+        for (const char c : exponent) value_of_exponent = std::min(value_of_exponent * 10 + (c - '0'), 1'000'000LL);
+        magnitude += negative ? -value_of_exponent : value_of_exponent;
+    }
+    return magnitude > 0;
+}
 
+// Where in the bytes the parser has got to, and what it is given to read. The iterator the parser
+// reads through counts the bytes it has taken, so an error can say "at line L column C" for the last
+// byte read. The parser itself stops at a number beyond the range of a double, wherever it stands;
+// such a number is handed to it as "0" padded with spaces, and the readers are told what was written,
+// so a skipped value can be any well-formed JSON while a field that takes the number still rejects it.
 class Position {
 public:
     explicit Position(std::string_view bytes) : bytes_(bytes) {}
 
-    std::size_t* counter() { return &consumed_; }
+    // The byte at `at` as the parser sees it; asked once per byte, in order.
+    char byte_at(std::size_t at) {
+        if (at < blank_end_) return at == blank_start_ ? '0' : ' ';
+        const char c = bytes_[at];
+        if (in_string_) {
+            if (escaped_) escaped_ = false;
+            else if (c == '\\') escaped_ = true;
+            else if (c == '"') in_string_ = false;
+            return c;
+        }
+        if (c == '"') {
+            in_string_ = true;
+            return c;
+        }
+        const bool number_start = c == '-' || (c >= '0' && c <= '9');
+        if (number_start && (at == 0 || std::string_view(" \t\n\r:,[").find(bytes_[at - 1]) != std::string_view::npos)) {
+            const auto end = number_end(bytes_, at);
+            if (end && beyond_double(bytes_.substr(at, *end - at))) {
+                blank_start_ = at;
+                blank_end_ = *end;
+                beyond_.emplace(bytes_.substr(at, *end - at));
+                return '0';
+            }
+        }
+        return c;
+    }
+    void advance() { ++consumed_; }
+
+    // The number beyond double range that the parser has just reported as "0", if it was one.
+    std::optional<std::string> take_beyond_double() { return std::exchange(beyond_, std::nullopt); }
 
     // The parser has read one byte past a number to see where it ends; errors point at the number.
     void after_number() {
+        // A padded number ends, for the parser, at its first space; errors point at its last byte.
+        if (consumed_ > blank_start_ && consumed_ <= blank_end_) {
+            number_end_ = blank_end_;
+            return;
+        }
         if (consumed_ == 0 || consumed_ > bytes_.size()) return;
         const char last = bytes_[consumed_ - 1];
         const bool in_number = (last >= '0' && last <= '9') || last == '.' || last == 'e' || last == 'E' ||
                                last == '+' || last == '-';
         if (!in_number) lookahead_at_ = consumed_;
     }
-    void after_other() { lookahead_at_ = 0; }
+    void after_other() {
+        lookahead_at_ = 0;
+        number_end_ = 0;
+    }
 
     // `error` with the position appended.
     Error locate(const Error& error) const {
+        if (number_end_ != 0) return locate_after(number_end_, error);
         return locate_after(consumed_ == lookahead_at_ ? consumed_ - 1 : consumed_, error);
     }
 
@@ -136,7 +206,42 @@ private:
     std::string_view bytes_;
     std::size_t consumed_ = 0;
     std::size_t lookahead_at_ = 0;  // the count at which the last byte read lies past a number
+    std::size_t number_end_ = 0;    // where the padded number just read ends, while it is the last value
+    bool in_string_ = false;
+    bool escaped_ = false;
+    std::size_t blank_start_ = 0;
+    std::size_t blank_end_ = 0;
+    std::optional<std::string> beyond_;
 };
+
+class CountingIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+
+    CountingIterator(std::size_t at, Position* position) : at_(at), position_(position) {}
+    reference operator*() const { return position_->byte_at(at_); }
+    CountingIterator& operator++() {
+        ++at_;
+        position_->advance();
+        return *this;
+    }
+    CountingIterator operator++(int) {
+        CountingIterator before = *this;
+        ++*this;
+        return before;
+    }
+    friend bool operator==(const CountingIterator& a, const CountingIterator& b) { return a.at_ == b.at_; }
+
+private:
+    std::size_t at_;
+    Position* position_;
+};
+
+Error beyond_double_error(std::string_view text) { return Error("number overflow parsing '" + std::string(text) + "'"); }
 
 // nlohmann's text without its exception tag and its own position (ours is appended instead).
 Error syntax_error(const nlohmann::detail::exception& exception) {
@@ -147,8 +252,23 @@ Error syntax_error(const nlohmann::detail::exception& exception) {
     if (text.starts_with("parse error")) {
         if (const auto colon = text.find(": "); colon != text.npos) text.remove_prefix(colon + 2);
     }
-    // The "last read" part quotes raw input, which need not be UTF-8.
-    return Error(from_utf8_lossy(text));
+    // The "last read" part quotes raw input, which need not be UTF-8 and may hold control characters
+    // that the parser leaves as they are (DEL, the C1 range); the text ends up on a status line.
+    const std::string lossy = from_utf8_lossy(text);
+    std::string shown;
+    shown.reserve(lossy.size());
+    for (std::size_t at = 0; at < lossy.size();) {
+        const auto [scalar, length] = decode_at(lossy, at);
+        if (scalar < 0x20 || (scalar >= 0x7F && scalar <= 0x9F)) {
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, "<U+%04X>", static_cast<unsigned>(scalar));
+            shown += escaped;
+        } else {
+            shown.append(lossy, at, length);
+        }
+        at += length;
+    }
+    return Error(std::move(shown));
 }
 
 bool starts_with_bom(std::string_view bytes) { return !bytes.empty() && static_cast<unsigned char>(bytes[0]) == 0xEF; }
@@ -179,21 +299,28 @@ public:
     // is no unsigned number either.
     bool number_integer(std::int64_t value) {
         after_number();
+        if (auto beyond = take_beyond_double()) return number_beyond_double(beyond_double_error(*beyond));
         if (value == 0) return scalar([&](Slot slot) { return slot.ops->number(slot.target, "-0"); });
         return scalar([&](Slot slot) { return slot.ops->negative_integer(slot.target, value); });
     }
     bool number_unsigned(std::uint64_t value) {
         after_number();
+        if (auto beyond = take_beyond_double()) return number_beyond_double(beyond_double_error(*beyond));
         return scalar([&](Slot slot) { return slot.ops->unsigned_integer(slot.target, value); });
     }
     bool number_float(double, const std::string& text) {
         after_number();
+        if (auto beyond = take_beyond_double()) return number_beyond_double(beyond_double_error(*beyond));
         return scalar([&](Slot slot) { return slot.ops->number(slot.target, text); });
     }
     // A tree built by code holds signed integers for values that were never written with a sign.
     bool tree_integer(std::int64_t value) {
         if (value >= 0) return number_unsigned(static_cast<std::uint64_t>(value));
         return scalar([&](Slot slot) { return slot.ops->negative_integer(slot.target, value); });
+    }
+    // No field takes a number beyond double range; skipped, it is as good as any other value.
+    bool number_beyond_double(const Error& error) {
+        return scalar([&](Slot) -> Status { return std::unexpected(error); });
     }
     bool string(std::string& value) {
         return scalar([&](Slot slot) { return slot.ops->string(slot.target, std::move(value)); });
@@ -230,6 +357,10 @@ private:
 
     void after_number() {
         if (position_) position_->after_number();
+    }
+
+    std::optional<std::string> take_beyond_double() {
+        return position_ ? position_->take_beyond_double() : std::nullopt;
     }
 
     // The slot the value starting now goes to; none when it is to be skipped.
@@ -309,7 +440,14 @@ public:
     bool boolean(bool value) { return place(Value(value)); }
     // "-0" has a sign but no signed value; it stays a number that no unsigned field takes.
     bool number_integer(std::int64_t value) { return place(value == 0 ? Value(-0.0) : Value(value)); }
-    bool number_unsigned(std::uint64_t value) { return place(Value(value)); }
+    // A number beyond double range stands in the tree as an infinity of its sign.
+    bool number_unsigned(std::uint64_t value) {
+        if (auto beyond = position_->take_beyond_double()) {
+            const double infinity = std::numeric_limits<double>::infinity();
+            return place(Value(beyond->front() == '-' ? -infinity : infinity));
+        }
+        return place(Value(value));
+    }
     bool number_float(double value, const std::string&) { return place(Value(value)); }
     bool string(std::string& value) { return place(Value(std::move(value))); }
     bool binary(Value::binary_t&) { return fail(Error("unexpected binary value")); }
@@ -393,8 +531,8 @@ private:
 // The parser reports malformed text through the handler; whatever it still throws ends here.
 template <typename Handler>
 void sax_parse(std::string_view bytes, Position& position, Handler& handler) {
-    const CountingIterator begin(bytes.data(), position.counter());
-    const CountingIterator end(bytes.data() + bytes.size(), position.counter());
+    const CountingIterator begin(0, &position);
+    const CountingIterator end(bytes.size(), &position);
     try {
         Value::sax_parse(begin, end, &handler, nlohmann::json::input_format_t::json, true, false);
     } catch (const nlohmann::json::exception& exception) {
@@ -429,7 +567,9 @@ Status read_value_into(const Value& value, Slot root) {
         case Value::value_t::boolean: return reader.boolean(node.get<bool>());
         case Value::value_t::number_integer: return reader.tree_integer(node.get<std::int64_t>());
         case Value::value_t::number_unsigned: return reader.number_unsigned(node.get<std::uint64_t>());
-        case Value::value_t::number_float: return reader.number_float(node.get<double>(), node.dump());
+        case Value::value_t::number_float:
+            if (std::isinf(node.get<double>())) return reader.number_beyond_double(Error("number overflow"));
+            return reader.number_float(node.get<double>(), node.dump());
         case Value::value_t::string: {
             // A tree built by code rather than by the parser may hold any bytes.
             std::string text = node.get<std::string>();

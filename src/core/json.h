@@ -31,7 +31,9 @@ using Value = nlohmann::ordered_json;
 inline constexpr std::size_t max_depth = 127;
 
 // Reads `bytes` as one JSON document into a value tree. Rejects a byte-order mark, malformed JSON,
-// anything but white space after the value and nesting deeper than `max_depth`.
+// anything but white space after the value and nesting deeper than `max_depth`. A number beyond the
+// range of a double is kept as an infinity of its sign: a record skips it under a key it does not
+// declare and rejects it in a field, as when reading from bytes.
 Result<Value> parse_value(std::string_view bytes);
 
 // `value` as JSON text: compact when `indent` is negative, else pretty-printed with that many spaces

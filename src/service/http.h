@@ -65,8 +65,9 @@ using HttpOutcome = core::Result<HttpResponse>;
 
 // Sends one request with the client settings: HTTP/1.1, no redirects, no proxy (none taken from the
 // environment), connect time-out 30 s, "Accept-Encoding: gzip" decoded before any limit counts,
-// TLS verified against the built-in root certificates only, http and https only. A header name or
-// value holding a control character is refused before anything is sent. Safe on any thread.
+// TLS 1.2 or later verified against the built-in root certificates only, http and https only. A
+// header name or value holding a control character is refused before anything is sent. Safe on any
+// thread.
 HttpOutcome http_send(const HttpRequest& request);
 
 // The client's error for an answer of 400 or above: the URL, ": status code " and the number.

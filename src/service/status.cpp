@@ -59,19 +59,24 @@ core::Result<ServerStatus::Online> probe(const model::Server& server, std::chron
     const std::string& text = outcome->body;
     if (!core::is_valid_utf8(text)) return core::fail("stream did not contain valid UTF-8");
     if (text.size() > max_status_body || outcome->body_truncated) return core::fail("Status response too large");
+    const auto counts = read_status_counts(text);
+    if (!counts) return std::unexpected(counts.error());
+
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    return ServerStatus::Online{counts->players, counts->capacity, static_cast<std::uint64_t>(elapsed.count())};
+}
+
+}  // namespace
+
+core::Result<ServerStatus::Online> read_status_counts(std::string_view text) {
     const auto document = core::json::parse_value(text);
     if (!document) return std::unexpected(document.error());
-
     const auto players = member_count(*document, "clients");
     if (!players) return core::fail("Missing player count");
     const auto capacity = member_count(*document, "sv_maxclients");
     if (!capacity) return core::fail("Missing server capacity");
-
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    return ServerStatus::Online{*players, *capacity, static_cast<std::uint64_t>(elapsed.count())};
+    return ServerStatus::Online{*players, *capacity, 0};
 }
-
-}  // namespace
 
 void probe_server_status(const core::Sender<StatusMessage>& sender, const model::Server& server, std::uint64_t index,
                          std::chrono::milliseconds timeout) {

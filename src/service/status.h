@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
 #include "core/channel.h"
+#include "core/error.h"
 #include "model/records.h"
 
 namespace service {
@@ -42,6 +44,10 @@ inline constexpr std::chrono::milliseconds probe_timeout = std::chrono::seconds(
 inline constexpr std::size_t probe_batch_size = 8;
 // The largest status document read.
 inline constexpr std::size_t max_status_body = 65536;
+
+// The player count and capacity of a status document's text (already checked as UTF-8 and for size),
+// with no response time; or the error the probe shows.
+core::Result<ServerStatus::Online> read_status_counts(std::string_view text);
 
 // Probes one server (only its `address` is used) and sends exactly one message (index, Online or
 // Unavailable); a failed send is ignored.

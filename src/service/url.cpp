@@ -1,9 +1,14 @@
 // The WHATWG basic URL parser (state machine, host parser, IPv4/IPv6, percent-encoding sets) and the
-// API base rule built on it. Hosts are kept to ASCII: an international domain name is refused.
+// API base rule built on it. Hosts are kept to ASCII: an international domain name is refused, and a
+// label in Punycode form must be one that domain-to-ASCII accepts.
 #include "service/url.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <vector>
+
+#include <unicode/uidna.h>
 
 #include "core/unicode.h"
 
@@ -18,6 +23,7 @@ constexpr std::string_view error_domain_char = "invalid domain character";
 constexpr std::string_view error_ipv4 = "invalid IPv4 address";
 constexpr std::string_view error_ipv6 = "invalid IPv6 address";
 constexpr std::string_view error_port = "invalid port number";
+constexpr std::string_view error_not_a_path = "path names another origin";
 
 core::Error url_error(std::string_view text) { return core::Error(std::string(text)); }
 
@@ -289,6 +295,56 @@ core::Result<std::string> parse_ipv6(std::string_view text) {
 
 // ---- hosts ------------------------------------------------------------------------------------
 
+// UTS #46 as the URL Standard applies it: hyphen and DNS length rules off, bidi and joiner rules on,
+// nontransitional. Opened once; the instance serves any number of threads.
+const UIDNA* uts46() {
+    static UIDNA* const idna = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UIDNA* opened = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
+                                            UIDNA_NONTRANSITIONAL_TO_UNICODE,
+                                        &status);
+        return U_SUCCESS(status) ? opened : nullptr;
+    }();
+    return idna;
+}
+
+// The errors that the URL Standard's domain-to-ASCII leaves unchecked (CheckHyphens and
+// VerifyDnsLength are false).
+constexpr std::uint32_t ignored_idna_errors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                              UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                              UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+bool has_punycode_label(std::string_view domain) {
+    for (std::size_t start = 0; start <= domain.size();) {
+        const std::size_t end = std::min(domain.find('.', start), domain.size());
+        if (domain.substr(start, end - start).starts_with("xn--")) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// An ASCII domain (lower case) as domain-to-ASCII gives it. Only labels in the "xn--" form can fail or
+// change there: each must decode as Punycode to a label that is not empty, not all ASCII, and valid.
+core::Result<std::string> domain_to_ascii(std::string domain) {
+    if (!has_punycode_label(domain)) return domain;
+    const UIDNA* idna = uts46();
+    if (idna == nullptr) return std::unexpected(url_error(error_idn));
+    std::string out(domain.size() + 16, '\0');
+    for (;;) {
+        UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
+                                                      out.data(), static_cast<int32_t>(out.size()), &info, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.assign(static_cast<std::size_t>(length), '\0');
+            continue;
+        }
+        if (U_FAILURE(status) || (info.errors & ~ignored_idna_errors) != 0) return std::unexpected(url_error(error_idn));
+        out.resize(static_cast<std::size_t>(length));
+        return out;
+    }
+}
+
 core::Result<std::string> parse_host(std::string_view input, bool is_opaque) {
     if (!input.empty() && input.front() == '[') {
         if (input.back() != ']' || input.size() < 2) return std::unexpected(url_error(error_ipv6));
@@ -311,6 +367,9 @@ core::Result<std::string> parse_host(std::string_view input, bool is_opaque) {
         domain += lower(c);
     }
     if (domain.empty()) return std::unexpected(url_error(error_empty_host));
+    auto ascii = domain_to_ascii(std::move(domain));
+    if (!ascii) return std::unexpected(ascii.error());
+    domain = std::move(*ascii);
     for (const char c : domain) {
         if (is_forbidden_domain_char(c)) return std::unexpected(url_error(error_domain_char));
     }
@@ -826,7 +885,17 @@ bool same_origin(const Url& a, const Url& b) {
     return a.scheme == b.scheme && a.host == b.host && a.port_or_default() == b.port_or_default();
 }
 
-core::Result<Url> join_path(const Url& base, std::string_view path) { return parse_url(path, base); }
+core::Result<Url> join_path(const Url& base, std::string_view path) {
+    // "//host/..." (also "/\\host" in special URLs, and "/\t/host" once tabs are dropped) is a
+    // reference to another host, not a path.
+    auto joined = parse_url(path, base);
+    if (!joined) return joined;
+    if (joined->scheme != base.scheme || joined->username != base.username || joined->password != base.password ||
+        joined->host != base.host || joined->port != base.port) {
+        return std::unexpected(url_error(error_not_a_path));
+    }
+    return joined;
+}
 
 std::string encode_path_segment(std::string_view text) {
     constexpr std::string_view digits = "0123456789ABCDEF";

@@ -48,7 +48,8 @@ std::optional<std::uint16_t> default_port(std::string_view scheme);
 bool same_origin(const Url& a, const Url& b);
 
 // `path` (which begins with "/") resolved against `base`: it replaces the base's path, query and
-// fragment, with dot segments and percent-encoding applied as for any relative reference.
+// fragment, with dot segments and percent-encoding applied as for any relative reference. A text
+// that would name another host or user ("//host/x") fails with "path names another origin".
 core::Result<Url> join_path(const Url& base, std::string_view path);
 
 // `text` as one path segment: every byte but A-Z, a-z, 0-9, "-" and "_" percent-encoded, so an id

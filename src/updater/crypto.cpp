@@ -13,10 +13,19 @@ bool sodium_ready() {
     return ready;
 }
 
+bool is_base64url_character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
 }  // namespace
 
 std::optional<std::string> decode_base64url(std::string_view text) {
     if (!sodium_ready()) return std::nullopt;
+    // libsodium classifies a byte as a signed char, so bytes from 0x80 up would decode as "_" and a
+    // second text would be accepted for the same bytes; only the alphabet itself gets that far.
+    for (const char c : text) {
+        if (!is_base64url_character(c)) return std::nullopt;
+    }
     std::string bytes(text.size() / 4 * 3 + 3, '\0');
     std::size_t length = 0;
     const char* end = nullptr;

@@ -90,8 +90,12 @@ core::Result<std::optional<model::Release>> check_for_update(std::string_view ba
     if (response->status >= 400) return std::unexpected(service::http_status_error(*response));
     if (response->status != 200) return core::fail("Could not check for updates");
     if (response->body.size() > max_manifest_size) return std::unexpected(invalid_manifest());
+    return read_manifest(response->body, *key, options.installed_version);
+}
 
-    const auto envelope = model::Envelope::from_json_bytes(response->body);
+core::Result<std::optional<model::Release>> read_manifest(std::string_view body, const PublicKey& key,
+                                                          std::string_view installed_version) {
+    const auto envelope = model::Envelope::from_json_bytes(body);
     if (!envelope) return core::fail(invalid_manifest().message(), envelope.error());
     const auto payload = decode_base64url(envelope->payload);
     if (!payload) return core::fail(invalid_manifest().message(), core::Error("the payload is not base64url text"));
@@ -104,7 +108,7 @@ core::Result<std::optional<model::Release>> check_for_update(std::string_view ba
                           core::Error("the signature is " + std::to_string(signature->size()) + " bytes, not 64"));
     }
     // Nothing of the payload is looked at before it is known to come from the key's holder.
-    if (!verify_signature(*signature, *payload, *key)) {
+    if (!verify_signature(*signature, *payload, key)) {
         return core::fail("Invalid update signature", core::Error("the signature does not match the payload"));
     }
 
@@ -112,7 +116,7 @@ core::Result<std::optional<model::Release>> check_for_update(std::string_view ba
     if (!release) return core::fail(invalid_manifest().message(), release.error());
     const auto published = parse_version(release->version);
     if (!published) return std::unexpected(invalid_manifest());
-    const auto installed = parse_version(options.installed_version);
+    const auto installed = parse_version(installed_version);
     if (!installed) return core::fail("Invalid installed version");
     if (auto valid = check_release(*release); !valid) return std::unexpected(valid.error());
 

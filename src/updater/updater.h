@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "model/records.h"
 #include "platform/fs.h"
+#include "updater/crypto.h"
 #include "updater/installer.h"
 
 namespace updater {
@@ -51,6 +52,12 @@ core::Result<std::optional<model::Release>> check_for_update(std::string_view ba
 // installer runs; on every failure the folder is gone again.
 core::Status download_and_install_update(std::string_view base, const model::Release& release,
                                          const InstallOptions& options = {});
+
+// The check of a fetched manifest's bytes (at most 16 KiB): the envelope, its signature under `key`
+// over exactly the payload, then the Release and its rules; the Release when it is newer than
+// `installed_version`, none when it is not.
+core::Result<std::optional<model::Release>> read_manifest(std::string_view body, const PublicKey& key,
+                                                          std::string_view installed_version);
 
 // (major, minor, patch); tuples compare part by part, major first.
 using Version = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;

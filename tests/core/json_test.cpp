@@ -136,6 +136,19 @@ TEST(JsonReader, AcceptsAndRejectsByKindOnBothPaths) {
         {"escaped key matches after decoding", R"({"\u0069d":"a"})", true},
         {"key differing in case is unknown", R"({"ID":"a"})", false},
         {"unknown key with any value", R"({"x":{"deep":[1,{"y":[null,true,"s",2.5]}]},"id":"a","z":-4})", true},
+        {"unknown key holding a number beyond double range", R"({"id":"a","x":1e400})", true},
+        {"unknown key holding a negative number beyond double range", R"({"x":-1.5E+400,"id":"a"})", true},
+        {"unknown key holding an integer of 400 digits", "{\"x\":" + std::string(400, '9') + ",\"id\":\"a\"}", true},
+        {"number beyond double range deep in an unknown value", R"({"x":[{"y":[0,1e400,"1e400"]}],"id":"a"})", true},
+        {"number below double range under an unknown key", R"({"x":1e-400,"id":"a"})", true},
+        {"largest double under an unknown key", R"({"x":1.7976931348623157e308,"id":"a"})", true},
+        {"malformed number under an unknown key", R"({"x":1e,"id":"a"})", false},
+        {"declared field holding a number beyond double range", R"({"id":"a","revision":1e400})", false,
+         "number overflow parsing '1e400' at line 1 column 26"},
+        {"optional field holding a number beyond double range", R"({"id":"a","build":-1e400})", false},
+        {"list element beyond double range", R"({"id":"a","tags":[1e400]})", false},
+        {"array form with a number beyond double range", R"(["a",null,1e400])", false},
+        {"number beyond double range as the document", "1e400", false},
         {"array form", R"(["a",null,7])", true},
         {"array form too short", R"([])", false, "invalid length 0, expected struct Sample with at least 1 element at line 1 column 2"},
         {"string document", R"("a")", false},
@@ -264,6 +277,47 @@ TEST(JsonValue, ParsesAnyValueAndWritesText) {
     for (const char* bad : {"", "\xEF\xBB\xBF{}", "{} x", "[1,]", "{\"a\" 1}"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(core::json::parse_value(bad));
+    }
+}
+
+TEST(JsonValue, NumbersBeyondDoubleRangeStandAsInfinitiesAndTextsStayAsWritten) {
+    // The texts hold what a number beyond double range looks like, after an escaped quote too.
+    const auto tree = core::json::parse_value(R"({"a":1e400,"b":[-2E+999],"s":"x, 1e400","t":"\", 1e400","c":1e308})");
+    ASSERT_TRUE(tree) << tree.error().message();
+    const double infinity = std::numeric_limits<double>::infinity();
+    EXPECT_EQ((*tree)["a"].get<double>(), infinity);
+    EXPECT_EQ((*tree)["b"][0].get<double>(), -infinity);
+    EXPECT_EQ((*tree)["s"], "x, 1e400");
+    EXPECT_EQ((*tree)["t"], "\", 1e400");
+    EXPECT_EQ((*tree)["c"].get<double>(), 1e308);
+
+    Value sample = Value::object();
+    sample["id"] = "a";
+    sample["revision"] = infinity;
+    const auto read = core::json::read_value<Sample>(sample);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message(), "number overflow");
+}
+
+TEST(JsonValue, SyntaxErrorsQuoteNoControlCharacters) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string quoted;
+    } cases[] = {
+        {"delete", "\x7F\"clients\":1}", "<U+007F>"},
+        {"C1 next line in a string", "[\"\xC2\x85\x01\"]", "<U+0085><U+0001>"},
+        {"escape", "[\x1B[2J]", "<U+001B>"},
+        {"bytes that are not UTF-8", "[\xFF]", "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& message : {core::json::parse_value(c.text).error().message(),
+                                    core::json::read_bytes<Sample>(c.text).error().message()}) {
+            EXPECT_NE(message.find(c.quoted), std::string::npos) << message;
+            for (const char byte : message) EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 && byte != 0x7F) << message;
+            EXPECT_EQ(message.find("\xC2\x85"), std::string::npos) << message;
+        }
     }
 }
 

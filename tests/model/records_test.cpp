@@ -94,6 +94,8 @@ TEST(ServerRecord, FieldRulesOnBothPaths) {
         {"channel empty object", server_with(R"("launch":{"channel":{}})"), false},
         {"channel object with two members", server_with(R"("launch":{"channel":{"beta":null,"latest":null}})"), false},
         {"unknown keys", server_with(R"("owner_id":{"nested":[1,2,{"x":null}]},"members":[])"), true},
+        {"unknown key with a number beyond double range", server_with(R"("extra":1e400)"), true},
+        {"revision beyond double range", server_with(R"("revision":1e400)"), false},
         {"categories with a number", server_with(R"("categories":["a",1])"), false},
         {"entry without body", server_with(R"("rules":[{"title":"t"}])"), false},
         {"background without url", server_with(R"("backgrounds":[{"id":"b"}])"), false},

@@ -1,74 +1,35 @@
 // TLS trusts only the compiled-in roots: a loopback server with a certificate of its own is refused,
-// even when the environment names that certificate as a trusted bundle.
+// even when the environment names that certificate as a trusted bundle; the roots are the public set
+// of ca-certificates, never what the build machine added locally.
 #include "service/http.h"
 
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 #include <stdlib.h>
 
 #include <httplib.h>
 
 #include <chrono>
-#include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "certificates.h"
 #include "embedded/ca_bundle.h"
 #include "fixture.h"
+#include "test_support.h"
 
 namespace {
-
-struct KeyDeleter {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct CertDeleter {
-    void operator()(X509* cert) const { X509_free(cert); }
-};
-
-// A self-signed P-256 certificate for 127.0.0.1 that may also act as its own CA, written as PEM files.
-bool write_self_signed(const std::string& cert_path, const std::string& key_path) {
-    std::unique_ptr<EVP_PKEY, KeyDeleter> key(EVP_EC_gen("P-256"));
-    std::unique_ptr<X509, CertDeleter> cert(X509_new());
-    if (!key || !cert) return false;
-    X509_set_version(cert.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
-    X509_set_pubkey(cert.get(), key.get());
-    X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert.get(), name);
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, cert.get(), cert.get(), nullptr, nullptr, 0);
-    for (const auto& [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
-                                     std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
-        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
-        if (extension == nullptr) return false;
-        X509_add_ext(cert.get(), extension, -1);
-        X509_EXTENSION_free(extension);
-    }
-    if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) return false;
-
-    FILE* cert_file = std::fopen(cert_path.c_str(), "wb");
-    FILE* key_file = std::fopen(key_path.c_str(), "wb");
-    bool written = cert_file != nullptr && key_file != nullptr && PEM_write_X509(cert_file, cert.get()) == 1 &&
-                   PEM_write_PrivateKey(key_file, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    if (cert_file != nullptr) written = std::fclose(cert_file) == 0 && written;
-    if (key_file != nullptr) written = std::fclose(key_file) == 0 && written;
-    return written;
-}
 
 TEST(HttpTls, RefusesACertificateOutsideTheBuiltInRoots) {
     service_test::TempDir dir;
     const std::string cert = (dir.path() / "cert.pem").string();
     const std::string key = (dir.path() / "key.pem").string();
-    ASSERT_TRUE(write_self_signed(cert, key));
+    const auto own = service_test::make_certificate("127.0.0.1", nullptr, true);
+    ASSERT_TRUE(own.cert);
+    ASSERT_TRUE(service_test::write_pem_files(own, cert, key));
 
     httplib::SSLServer server(cert.c_str(), key.c_str());
     ASSERT_TRUE(server.is_valid());
@@ -97,6 +58,62 @@ TEST(HttpTls, RefusesACertificateOutsideTheBuiltInRoots) {
     ASSERT_FALSE(outcome.has_value()) << "status " << outcome->status;
     EXPECT_TRUE(outcome.error().message().starts_with(request.url + ": ")) << outcome.error().message();
     EXPECT_NE(outcome.error().message().find("certificate"), std::string::npos) << outcome.error().message();
+}
+
+// Runs the build's bundle script over a ca-certificates configuration and certificate folder.
+std::optional<std::string> collect_roots(const std::filesystem::path& config, const std::filesystem::path& certificates,
+                                         const std::filesystem::path& output) {
+    const std::string command = std::string("'") + ORLO_CMAKE_COMMAND + "' -DCONFIG='" + config.string() +
+                                "' -DCERTIFICATES='" + certificates.string() + "' -DOUTPUT='" + output.string() +
+                                "' -P '" + ORLO_CA_SCRIPT + "'";
+    if (std::system(command.c_str()) != 0) return std::nullopt;
+    return test_support::read_file_if_exists(output);
+}
+
+TEST(RootCertificates, LeaveOutWhatWasAddedLocallyAndWhatTheConfigurationDeselects) {
+    test_support::TempDir dir;
+    const auto share = dir.path() / "usr/share/ca-certificates";
+    const auto root = service_test::make_certificate("Public Root", nullptr, true);
+    const auto deselected = service_test::make_certificate("Deselected Root", nullptr, true);
+    const auto unlisted = service_test::make_certificate("Unlisted Root", nullptr, true);
+    const auto other_package = service_test::make_certificate("Other Package Root", nullptr, true);
+    const auto local = service_test::make_certificate("Company Interception CA", nullptr, true);
+    for (const auto* made : {&root, &deselected, &unlisted, &other_package, &local}) ASSERT_TRUE(made->cert);
+    test_support::write_file(share / "mozilla/Public_Root.crt", service_test::to_pem(root));
+    test_support::write_file(share / "mozilla/Deselected_Root.crt", service_test::to_pem(deselected));
+    test_support::write_file(share / "mozilla/Unlisted_Root.crt", service_test::to_pem(unlisted));
+    test_support::write_file(share / "other/Other_Package_Root.crt", service_test::to_pem(other_package));
+    // The build machine's owner added a root of their own, and the system's generated bundle holds it.
+    test_support::write_file(dir.path() / "usr/local/share/ca-certificates/company.crt", service_test::to_pem(local));
+    test_support::write_file(dir.path() / "etc/ssl/certs/ca-certificates.crt",
+                             service_test::to_pem(root) + service_test::to_pem(other_package) + service_test::to_pem(local));
+    const auto config = dir.path() / "etc/ca-certificates.conf";
+    test_support::write_file(config,
+                             "# line begins with ! is certificate filename to be deselected.\n"
+                             "mozilla/Public_Root.crt\n"
+                             "!mozilla/Deselected_Root.crt\n"
+                             "other/Other_Package_Root.crt\n"
+                             "mozilla/Removed_Since.crt\n");
+
+    const auto bundle = collect_roots(config, share, dir.path() / "roots.pem");
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(*bundle, service_test::to_pem(root));
+
+    const auto trusted = service_test::make_certificate("127.0.0.1", &root, false);
+    ASSERT_TRUE(trusted.cert);
+    EXPECT_TRUE(service_test::bundle_trusts(*bundle, trusted));
+    for (const auto* issuer : {&local, &deselected, &unlisted, &other_package}) {
+        const auto leaf = service_test::make_certificate("127.0.0.1", issuer, false);
+        ASSERT_TRUE(leaf.cert);
+        EXPECT_FALSE(service_test::bundle_trusts(*bundle, leaf));
+    }
+}
+
+TEST(RootCertificates, CompiledInAreThePublicSetOfTheBuildMachine) {
+    test_support::TempDir dir;
+    const auto bundle = collect_roots(ORLO_CA_CONFIG, ORLO_CA_CERTIFICATES, dir.path() / "roots.pem");
+    ASSERT_TRUE(bundle);
+    EXPECT_EQ(embedded::ca_bundle(ORLO_CA_BUNDLE_NAME), *bundle);
 }
 
 TEST(HttpTls, CompilesInTheRootCertificates) {

@@ -67,6 +67,16 @@ TEST(UrlParse, NormalisesAbsoluteUrls) {
         {"percent-encoded host decoded", "http://ex%61mple.com/", "http://example.com/"},
         {"encoded forbidden host char", "http://ex%2Fample.com/", std::nullopt},
         {"international domain refused", "http://m\xC3\xBCnchen.de/", std::nullopt},
+        {"valid Punycode label kept", "http://XN--MNCHEN-3YA.de/", "http://xn--mnchen-3ya.de/"},
+        {"Punycode label of an emoji", "https://xn--e28h.example/", "https://xn--e28h.example/"},
+        {"Punycode prefix alone", "http://xn--/", std::nullopt},
+        {"Punycode of a control character", "http://xn--a.com/", std::nullopt},
+        {"Punycode prefix as the last label", "http://a.xn--/", std::nullopt},
+        {"Punycode that decodes to ASCII only", "http://xn--abc-.com/", std::nullopt},
+        {"Punycode with a bad digit", "http://xn--mnchen-3y!a.de/", std::nullopt},
+        {"Punycode labels written in upper case", "http://xn--tda.xn--ZCA.com/", "http://xn--tda.xn--zca.com/"},
+        {"Punycode prefix percent-encoded", "http://%78n--.com/", std::nullopt},
+        {"double hyphen elsewhere allowed", "http://ab--cd.example/", "http://ab--cd.example/"},
         {"surrounding spaces trimmed", "  http://example.com/  ", "http://example.com/"},
         {"tab and newline removed", "http://exa\tmple.com/\n", "http://example.com/"},
         {"empty text", "", std::nullopt},
@@ -126,6 +136,7 @@ TEST(UrlParse, ErrorTextsNameTheProblem) {
         {"http://a b/", "invalid domain character"},
         {"http://user@/", "empty host"},
         {"http://\xE4\xBE\x8B.jp/", "invalid international domain name"},
+        {"http://xn--a.com/", "invalid international domain name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -170,6 +181,21 @@ TEST(UrlJoin, AbsolutePathReplacesPathQueryAndFragment) {
     const auto encoded = service::join_path(*base, "/api/servers/a b");
     ASSERT_TRUE(encoded.has_value());
     EXPECT_EQ(encoded->text(), "http://localhost:8080/api/servers/a%20b");
+}
+
+TEST(UrlJoin, RefusesTextsThatNameAnotherOrigin) {
+    const auto base = service::parse_url("https://api.orlo.gg/");
+    ASSERT_TRUE(base.has_value());
+    for (const char* path : {"//evil.example/x", "/\\evil.example/x", "/\t/evil.example/x", "\\\\evil.example",
+                             "//user@api.orlo.gg/x", "//api.orlo.gg:444/x", "http://api.orlo.gg/x"}) {
+        SCOPED_TRACE(path);
+        const auto joined = service::join_path(*base, path);
+        ASSERT_FALSE(joined.has_value()) << joined->text();
+        EXPECT_EQ(joined.error().message(), "path names another origin");
+    }
+    const auto same = service::join_path(*base, "//api.orlo.gg/updates");
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(same->text(), "https://api.orlo.gg/updates");
 }
 
 TEST(UrlOrigin, ComparesSchemeHostAndPort) {
@@ -240,6 +266,8 @@ TEST(ApiBase, RefusesWithTheRuleThatFails) {
         {"password", "https://:secret@api.orlo.gg", origin_only},
         {"empty text", "", "relative URL without a base"},
         {"not a URL", "api.orlo.gg", "relative URL without a base"},
+        {"host label that is not Punycode", "https://xn--a.orlo.gg", "invalid international domain name"},
+        {"empty Punycode label", "https://api.xn--", "invalid international domain name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,6 +43,11 @@ TEST(Base64url, DecodesOnlyTheOneCanonicalUnpaddedText) {
         {"white space", "aGVs bG8", std::nullopt},
         {"line feed at the end", "aGVsbG8\n", std::nullopt},
         {"NUL inside", std::string_view("aG\0V", 4), std::nullopt},
+        // Each of these decoded as "_" once: "ß" in UTF-8 would stand for "__".
+        {"a byte above 0x7f", "A\xdf" "AA", std::nullopt},
+        {"\"__\" spelt as \"ß\"", "-_\xc3\x9f", std::nullopt},
+        {"the byte 0xff", "AAA\xff", std::nullopt},
+        {"a byte of 0x80", "\x80\x80\x80\x80", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
