@@ -1,7 +1,7 @@
 // The launcher's own signed-in screen with 100 cities (logos cached, the selected city's page with
 // its background): one frame built, laid out and painted into a 1240 × 780 raster image, reported as
 // the median of repeated runs; and the frames an idle signed-in window draws in 5 s while only the
-// 150 ms poll runs (Qt offscreen platform).
+// 150 ms poll runs (Qt offscreen platform). The painting alone is measured apart.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -150,6 +150,31 @@ void BM_LauncherSignedInLayoutOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LauncherSignedInLayoutOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The painting alone: the frame's scene drawn again with QPainter into a raster image.
+void BM_LauncherSignedInPaintOnly(benchmark::State& state) {
+    Harness h;
+    if (!h.window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    QImage target(1240, 780, QImage::Format_ARGB32_Premultiplied);
+    qt::Renderer renderer;
+    auto paint = [&] {
+        QPainter painter(&target);
+        renderer.render(h.window->scene(), painter, h.app->assets(), 1);
+    };
+    h.window->draw(true);
+    paint();
+    h.run_for(std::chrono::milliseconds(500));
+    h.window->draw(true);
+    paint();
+    for (auto _ : state) {
+        paint();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+}
+BENCHMARK(BM_LauncherSignedInPaintOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // Frames drawn by an idle signed-in window in 5 s, after a second to settle (the first poll applies
 // the failed update check and starts the slideshow). Nothing changes, so the goal is 0.
