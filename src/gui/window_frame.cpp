@@ -469,12 +469,14 @@ void Window::paint_node(Node& node) {
     const Style& s = *style;
     Bounds b = node.bounds;
     bool group = s.opacity < 1;
-    // The group is composed in a layer no larger than what the subtree can paint; a group with
-    // nothing in view is left out whole.
-    Bounds layer;
+    // Where nothing of a subtree can show, it is still painted, for what painting does besides
+    // drawing (a focused field scrolled away keeps taking typed text), and what it drew is dropped.
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::size_t drop_from = none;
+    // The group is composed in a layer no larger than what the subtree can paint.
     if (group) {
-        layer = node.clip.intersect(painted_extent(node));
-        if (layer.empty()) return;
+        Bounds layer = node.clip.intersect(painted_extent(node));
+        if (layer.empty()) drop_from = scene_.primitives.size();
         scene_.primitives.emplace_back(PushOpacity{layer, s.opacity});
     }
     // Scrolled out of view or clipped away: the element's own shapes are left out, its children
@@ -510,11 +512,7 @@ void Window::paint_node(Node& node) {
         inner.top_right = std::max(0.0f, inner.top_right - std::max(s.border_widths.top, s.border_widths.right));
         inner.bottom_right = std::max(0.0f, inner.bottom_right - std::max(s.border_widths.bottom, s.border_widths.right));
         inner.bottom_left = std::max(0.0f, inner.bottom_left - std::max(s.border_widths.bottom, s.border_widths.left));
-        // Nothing inside can show: the element's own content and its children are left out.
-        if (!overlaps(clip_rect, node.clip)) {
-            if (group) scene_.primitives.emplace_back(PopOpacity{});
-            return;
-        }
+        if (drop_from == none && !overlaps(clip_rect, node.clip)) drop_from = scene_.primitives.size();
         scene_.primitives.emplace_back(PushClip{clip_rect, inner});
     }
 
@@ -547,10 +545,12 @@ void Window::paint_node(Node& node) {
             break;
         case NodeKind::Custom:
             if (node.custom) {
+                std::size_t before = scene_.primitives.size();
                 set_current_text_style(&node.text_style);
                 PaintContext cx(*this, app_, scene_);
                 node.custom->paint(node.bounds, cx);
                 set_current_text_style(nullptr);
+                if (!in_view) scene_.primitives.resize(before);
             }
             break;
         case NodeKind::Div:
@@ -561,6 +561,7 @@ void Window::paint_node(Node& node) {
 
     if (clips) scene_.primitives.emplace_back(PopClip{});
     if (group) scene_.primitives.emplace_back(PopOpacity{});
+    if (drop_from != none) scene_.primitives.resize(drop_from);
 }
 
 void Window::compute_hover() {

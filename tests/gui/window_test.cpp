@@ -900,6 +900,31 @@ TEST(Painting, TextLinesAreLeftOutOnlyWhenNoGlyphCanReachTheView) {
     }
 }
 
+TEST(Painting, AFocusedFieldScrolledOutOfViewDrawsNothingButStillTakesTypedText) {
+    TestApp t;
+    std::vector<std::string> log;
+    FocusHandle field = t.app().focus_handle();
+    auto view = t.app().new_entity<Scratch>([&](auto&) {
+        return Scratch{[&log, field](Scratch&, Window&, Context<Scratch>&) {
+                           auto list = div().id("list").w(px(100)).h(px(100)).flex_col().overflow_y_scroll()
+                                           .child(div().h(px(40)).flex_none().overflow_hidden().child(
+                                               div().track_focus(field).w(px(100)).child(custom(FieldElement{field, &log}))));
+                           for (int i = 0; i < 10; ++i) list = std::move(list).child(div().h(px(40)).flex_none());
+                           return div().size_full().child(std::move(list));
+                       },
+                       {}, false};
+    });
+    Window& w = t.open_view({300, 200}, view);
+    w.focus(field);
+    w.draw();
+    ASSERT_TRUE(paints_mark(w.scene(), rgb(0x1B1426)));
+    scroll_at(w, {50, 50}, {0, -200});
+    ASSERT_FALSE(paints_mark(w.scene(), rgb(0x1B1426))) << "scrolled out of view";
+    for (const auto& p : w.scene().primitives) EXPECT_FALSE(std::holds_alternative<PushClip>(p) && std::get<PushClip>(p).bounds.bottom() <= 0);
+    type_text(w, "a");
+    EXPECT_EQ(log, (std::vector<std::string>{"replace a"}));
+}
+
 TEST(Windows, ClosingRunsTheHookAndListsNoWindow) {
     TestApp t;
     int hooks = 0;
