@@ -1,7 +1,7 @@
 // The launcher's own signed-in screen with 100 cities (logos cached, the selected city's page with
 // its background): one frame built, laid out and painted into a 1240 × 780 raster image, reported as
 // the median of repeated runs; and the frames an idle signed-in window draws in 5 s while only the
-// 150 ms poll runs (Qt offscreen platform).
+// 150 ms poll runs (Qt offscreen platform). The painting alone is measured apart.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -104,6 +104,21 @@ struct Harness {
         });
         if (handle) window = app->window_by_id(handle->window_id());
     }
+    // The frame's scene painted with QPainter into a raster image of the window's size.
+    QImage target{1240, 780, QImage::Format_ARGB32_Premultiplied};
+    qt::Renderer renderer;
+    void paint() {
+        QPainter painter(&target);
+        renderer.render(window->scene(), painter, app->assets(), 1);
+    }
+    // Images decode off the paint path; a frame, then time for them to arrive, then the frame again.
+    void settle() {
+        window->draw(true);
+        paint();
+        run_for(std::chrono::milliseconds(500));
+        window->draw(true);
+        paint();
+    }
     // Runs Qt's event loop (the poll's timer included) for `duration`.
     void run_for(std::chrono::milliseconds duration) {
         const auto end = std::chrono::steady_clock::now() + duration;
@@ -117,26 +132,18 @@ void BM_LauncherSignedInFrame(benchmark::State& state) {
         state.SkipWithError("no window");
         return;
     }
-    QImage target(1240, 780, QImage::Format_ARGB32_Premultiplied);
-    qt::Renderer renderer;
-    auto frame = [&] {
-        h.window->draw(true);
-        QPainter painter(&target);
-        renderer.render(h.window->scene(), painter, h.app->assets(), 1);
-    };
-    // Images decode off the paint path; let them arrive before measuring.
-    frame();
-    h.run_for(std::chrono::milliseconds(500));
-    frame();
+    h.settle();
     for (auto _ : state) {
-        frame();
-        benchmark::DoNotOptimize(target.constBits());
+        h.window->draw(true);
+        h.paint();
+        benchmark::DoNotOptimize(h.target.constBits());
     }
     state.counters["primitives"] = double(h.window->scene().primitives.size());
 }
 BENCHMARK(BM_LauncherSignedInFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The same frame without the QPainter part: build, layout, prepaint and the scene.
+// The same frame without the benchmark's own painting: build, layout, prepaint, the scene, and the
+// window's paint of its backing store, which runs before the images arrived and so draws none.
 void BM_LauncherSignedInLayoutOnly(benchmark::State& state) {
     Harness h;
     if (!h.window) {
@@ -150,6 +157,21 @@ void BM_LauncherSignedInLayoutOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LauncherSignedInLayoutOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The painting alone: the frame's scene drawn again with QPainter into a raster image.
+void BM_LauncherSignedInPaintOnly(benchmark::State& state) {
+    Harness h;
+    if (!h.window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    h.settle();
+    for (auto _ : state) {
+        h.paint();
+        benchmark::DoNotOptimize(h.target.constBits());
+    }
+}
+BENCHMARK(BM_LauncherSignedInPaintOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // Frames drawn by an idle signed-in window in 5 s, after a second to settle (the first poll applies
 // the failed update check and starts the slideshow). Nothing changes, so the goal is 0.

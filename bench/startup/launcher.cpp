@@ -13,6 +13,7 @@
 #include "input/actions.h"
 #include "main/program.h"
 #include "main/window.h"
+#include "platform/memory.h"
 #include "probe_platform.h"
 #include "service/http.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     constexpr auto settle = std::chrono::seconds(5);
 
     // As orlo-launcher's own main.
+    platform::tune_process_memory();
     service::http_global_init();
     text_input::register_actions();
     {

@@ -19,6 +19,7 @@
 #include "main/launcher.h"
 #include "main/program.h"
 #include "main/window.h"
+#include "platform/memory.h"
 #include "probe_platform.h"
 #include "service/http.h"
 
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
     constexpr auto settle = std::chrono::seconds(5);
     constexpr auto check_every = std::chrono::milliseconds(50);
 
+    // As orlo-launcher's own main.
+    platform::tune_process_memory();
     service::http_global_init();
     text_input::register_actions();
     const double bare = bench::rss_mib();

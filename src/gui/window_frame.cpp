@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -100,14 +101,31 @@ Bounds unite(Bounds a, Bounds b) {
     return {{l, t}, {r - l, bo - t}};
 }
 
+// What the element itself paints (its box and shadows, not its children) is left out of the scene
+// when this much outside what its ancestors let through: edges are antialiased and cached shapes
+// are placed at whole device pixels, so a shape may reach a little past its box.
+constexpr float cull_margin = 2;
+
+Bounds grown(Bounds b, float by) { return {{b.left() - by, b.top() - by}, {b.size.width + 2 * by, b.size.height + 2 * by}}; }
+
+// Whether a and b share some area; a zero-sized box shares none.
+bool overlaps(Bounds a, Bounds b) {
+    return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
+}
+
+// Where the element's own box and shadows can paint.
+Bounds own_extent(const Node& node, const Style& s) {
+    Bounds b = node.bounds;
+    for (const auto& sh : s.box_shadows) {
+        float grow = std::max(0.0f, sh.spread_radius + sh.blur_radius);
+        b = unite(b, grown(node.bounds.offset(sh.offset), grow));
+    }
+    return b;
+}
+
 // Where a subtree can paint: its boxes and their shadows, without deferred overlays.
 Bounds painted_extent(const Node& node) {
-    Bounds b = node.bounds;
-    for (const auto& sh : node.style.box_shadows) {
-        float grow = std::max(0.0f, sh.spread_radius + sh.blur_radius);
-        Bounds s = node.bounds.offset(sh.offset);
-        b = unite(b, {{s.left() - grow, s.top() - grow}, {s.size.width + 2 * grow, s.size.height + 2 * grow}});
-    }
+    Bounds b = own_extent(node, node.style);
     bool clips = node.style.overflow.x != Overflow::Visible || node.style.overflow.y != Overflow::Visible;
     for (const auto& c : node.children)
         if (!c->overlay_priority && c->style.display != Display::None)
@@ -362,20 +380,50 @@ void Window::prepaint_node(Node& node) {
         node.lines.clear();
         const TextStyle& t = node.text_style;
         const Style& s = node.style;
-        float content_width = content_box(node, s, rem_size_, viewport_size().width).size.width;
+        Bounds inner = content_box(node, s, rem_size_, viewport_size().width);
+        float content_width = inner.size.width;
         Font font = t.font();
         TextSystem& ts = app_.text_system();
-        for (std::string_view para : split_paragraphs(node.text)) {
+        // A line wholly outside what the ancestors let through is kept as an empty place, not
+        // shaped. Where it lies is reckoned generously: glyphs reach past their line box, and
+        // centred or right-aligned lines start left of the box when they are wider than it.
+        float y = inner.top();
+        float reach = std::max(t.font_size, t.line_height);
+        auto in_view = [&](float width) {
+            const Bounds& c = node.clip;
+            if (c.empty() || y + t.line_height + reach <= c.top() || y - reach >= c.bottom()) return false;
+            if (!std::isfinite(width)) return true;
+            float left = std::min(inner.left(), inner.right() - width) - reach;
+            float right = std::max(inner.right(), inner.left() + width) + reach;
+            return left < c.right() && c.left() < right;
+        };
+        std::vector<std::string_view> paras = split_paragraphs(node.text);
+        for (std::size_t i = 0; i < paras.size(); ++i) {
+            std::string_view para = paras[i];
             if (t.white_space == WhiteSpace::NoWrap) {
-                std::string shown = t.ellipsis ? ts.truncate(para, t.font_size, font, content_width) : std::string(para);
-                TextRun run = t.to_run(shown.size());
-                node.lines.push_back(ts.shape_line(shown, t.font_size, std::span(&run, 1)));
+                // The measured paragraph gives its width; without it the line counts as wide.
+                float width = node.paragraphs.size() == paras.size() && node.paragraphs[i].layout
+                                  ? node.paragraphs[i].layout->width
+                                  : std::numeric_limits<float>::infinity();
+                if (!in_view(t.ellipsis ? std::min(width, content_width) : width)) {
+                    node.lines.emplace_back();
+                } else {
+                    std::string shown = t.ellipsis ? ts.truncate(para, t.font_size, font, content_width) : std::string(para);
+                    TextRun run = t.to_run(shown.size());
+                    node.lines.push_back(ts.shape_line(shown, t.font_size, std::span(&run, 1)));
+                }
+                y += t.line_height;
                 continue;
             }
             for (const auto& line : ts.wrap_paragraph(para, t.font_size, font, content_width)) {
-                std::string_view piece = para.substr(line.start, line.end - line.start);
-                TextRun run = t.to_run(piece.size());
-                node.lines.push_back(ts.shape_line(piece, t.font_size, std::span(&run, 1)));
+                if (!in_view(line.width)) {
+                    node.lines.emplace_back();
+                } else {
+                    std::string_view piece = para.substr(line.start, line.end - line.start);
+                    TextRun run = t.to_run(piece.size());
+                    node.lines.push_back(ts.shape_line(piece, t.font_size, std::span(&run, 1)));
+                }
+                y += t.line_height;
             }
         }
     }
@@ -421,13 +469,25 @@ void Window::paint_node(Node& node) {
     const Style& s = *style;
     Bounds b = node.bounds;
     bool group = s.opacity < 1;
+    // Where nothing of a subtree can show, it is still painted, for what painting does besides
+    // drawing (a focused field scrolled away keeps taking typed text), and what it drew is dropped.
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::size_t drop_from = none;
     // The group is composed in a layer no larger than what the subtree can paint.
-    if (group) scene_.primitives.emplace_back(PushOpacity{node.clip.intersect(painted_extent(node)), s.opacity});
+    if (group) {
+        Bounds layer = node.clip.intersect(painted_extent(node));
+        if (layer.empty()) drop_from = scene_.primitives.size();
+        scene_.primitives.emplace_back(PushOpacity{layer, s.opacity});
+    }
+    // Scrolled out of view or clipped away: the element's own shapes are left out, its children
+    // still decide for themselves (they may overflow it).
+    bool in_view = overlaps(grown(own_extent(node, s), cull_margin), node.clip);
     Corners<float> radii = resolve_radii(s.corner_radii, rem_size_, b.size);
-    for (const auto& shadow : s.box_shadows) scene_.primitives.emplace_back(ShadowPrimitive{b, radii, shadow});
+    if (in_view)
+        for (const auto& shadow : s.box_shadows) scene_.primitives.emplace_back(ShadowPrimitive{b, radii, shadow});
     bool has_border = s.border_widths.top > 0 || s.border_widths.right > 0 || s.border_widths.bottom > 0 ||
                       s.border_widths.left > 0;
-    if (s.background || (has_border && s.border_color)) {
+    if (in_view && (s.background || (has_border && s.border_color))) {
         QuadPrimitive q;
         q.bounds = b;
         q.background = s.background;
@@ -452,6 +512,7 @@ void Window::paint_node(Node& node) {
         inner.top_right = std::max(0.0f, inner.top_right - std::max(s.border_widths.top, s.border_widths.right));
         inner.bottom_right = std::max(0.0f, inner.bottom_right - std::max(s.border_widths.bottom, s.border_widths.right));
         inner.bottom_left = std::max(0.0f, inner.bottom_left - std::max(s.border_widths.bottom, s.border_widths.left));
+        if (drop_from == none && !overlaps(clip_rect, node.clip)) drop_from = scene_.primitives.size();
         scene_.primitives.emplace_back(PushClip{clip_rect, inner});
     }
 
@@ -463,6 +524,10 @@ void Window::paint_node(Node& node) {
             const TextStyle& t = node.text_style;
             float y = inner.top();
             for (auto& line : node.lines) {
+                if (!line.layout) {  // out of view: not shaped
+                    y += t.line_height;
+                    continue;
+                }
                 for (auto& run : line.runs) run.color = painted_text.color;
                 float x = inner.left();
                 if (t.align == TextAlign::Center) x += (inner.size.width - line.width()) / 2;
@@ -473,17 +538,19 @@ void Window::paint_node(Node& node) {
             break;
         }
         case NodeKind::Image:
-            scene_.primitives.emplace_back(ImagePrimitive{inner, node.text, node.fit, radii});
+            if (in_view) scene_.primitives.emplace_back(ImagePrimitive{inner, node.text, node.fit, radii});
             break;
         case NodeKind::Svg:
-            scene_.primitives.emplace_back(SvgPrimitive{inner, node.text, painted_text.color});
+            if (in_view) scene_.primitives.emplace_back(SvgPrimitive{inner, node.text, painted_text.color});
             break;
         case NodeKind::Custom:
             if (node.custom) {
+                std::size_t before = scene_.primitives.size();
                 set_current_text_style(&node.text_style);
                 PaintContext cx(*this, app_, scene_);
                 node.custom->paint(node.bounds, cx);
                 set_current_text_style(nullptr);
+                if (!in_view) scene_.primitives.resize(before);
             }
             break;
         case NodeKind::Div:
@@ -494,6 +561,7 @@ void Window::paint_node(Node& node) {
 
     if (clips) scene_.primitives.emplace_back(PopClip{});
     if (group) scene_.primitives.emplace_back(PopOpacity{});
+    if (drop_from != none) scene_.primitives.resize(drop_from);
 }
 
 void Window::compute_hover() {

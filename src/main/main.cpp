@@ -7,9 +7,11 @@
 #include "input/actions.h"
 #include "main/program.h"
 #include "main/window.h"
+#include "platform/memory.h"
 #include "service/http.h"
 
 int main() {
+    platform::tune_process_memory();
     // Before any thread: the HTTP library's process-wide set-up is not safe to race.
     service::http_global_init();
     text_input::register_actions();

@@ -1,8 +1,11 @@
-// Shaping through Qt (Latin, Thai, CJK: byte indices and monotonic x), and wrapping and truncation
-// on the deterministic test text system.
+// Shaping through Qt (Latin, Thai, CJK: byte indices and monotonic x), the families asked for a font,
+// and wrapping and truncation on the deterministic test text system.
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
+
 #include "core/unicode.h"
+#include "gui/qt/qt_backend.h"
 #include "gui/qt/qt_text_system.h"
 #include "gui/test_platform.h"
 #include "gui/text.h"
@@ -49,6 +52,33 @@ TEST(QtShaping, GlyphsCarryCharacterStartsAndIncreasingX) {
         EXPECT_GT(line->width, glyphs.back().x);
         EXPECT_EQ(line->len, c.text.size());
     }
+}
+
+TEST(QtFonts, AWindowsFamilyIsAskedForOnlyWhereInstalledAndItsNotoStandInFollows) {
+    gui::qt_app();
+    struct Case {
+        const char* family;
+        const char* stand_in;
+    };
+    const Case cases[] = {
+        {"Segoe UI", "Noto Sans"},
+        {"Leelawadee UI", "Noto Sans Thai"},
+        {"Microsoft YaHei UI", "Noto Sans CJK SC"},
+        {"Yu Gothic UI", "Noto Sans CJK JP"},
+        {"Microsoft JhengHei UI", "Noto Sans CJK TC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        QStringList families = gui::qt::font_families(c.family);
+        bool installed = QFontDatabase::families().contains(c.family, Qt::CaseInsensitive);
+        EXPECT_EQ(families.contains(c.family), installed);
+        ASSERT_FALSE(families.isEmpty());
+        EXPECT_EQ(families.at(installed ? 1 : 0), c.stand_in);
+        EXPECT_EQ(families.count(c.stand_in), 1);
+    }
+    QStringList other = gui::qt::font_families("Some Family");
+    ASSERT_FALSE(other.isEmpty());
+    EXPECT_EQ(other.front(), "Some Family") << "a family the views name otherwise is asked for as it is";
 }
 
 TEST(QtShaping, ThaiMarksShareTheirClusterAndCjkGlyphsAreFullWidth) {

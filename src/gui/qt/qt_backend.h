@@ -130,11 +130,21 @@ public:
     const SvgCache& svgs() const { return svgs_; }
 
 private:
+    // A rounded quad's look at one device size, as raw bits.
+    struct QuadKey {
+        std::vector<std::uint32_t> words;
+        friend bool operator==(const QuadKey&, const QuadKey&) = default;
+    };
+    struct QuadKeyHash {
+        std::size_t operator()(const QuadKey& key) const;
+    };
+    static void make_quad_key(const QuadPrimitive& q, QSize size, QuadKey& key);
     void paint_cached_quad(QPainter& p, const QuadPrimitive& q, float scale);
 
     ImageCache images_;
     SvgCache svgs_;
-    std::unordered_map<std::string, QImage> quads_, quads_previous_;
+    std::unordered_map<QuadKey, QImage, QuadKeyHash> quads_, quads_previous_;
+    QuadKey scratch_key_;  // reused, so that looking a quad up allocates nothing
 };
 
 // Renders a scene into a new image of its size (at scale 1 unless given).

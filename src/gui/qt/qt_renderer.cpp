@@ -4,8 +4,9 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 
+#include <bit>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -220,39 +221,46 @@ QSize device_size(Bounds b, float scale) {
 // Larger rounded quads are painted directly rather than kept as images.
 constexpr float max_cached_quad_area = 1.5e6f;
 
-void append_color(std::string& key, Hsla c) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.4f,%.4f,%.4f,%.4f;", c.h, c.s, c.l, c.a);
-    key += buf;
-}
+// The key holds the quad's numbers bit for bit: formatting them as text cost more than drawing
+// most of the quads it found.
+void append_bits(std::vector<std::uint32_t>& out, float v) { out.push_back(std::bit_cast<std::uint32_t>(v)); }
 
-std::string quad_key(const QuadPrimitive& q, QSize size) {
-    std::string key;
-    char buf[160];
-    const auto& r = q.corner_radii;
-    const auto& w = q.border_widths;
-    std::snprintf(buf, sizeof buf, "%dx%d|%.2f,%.2f,%.2f,%.2f|%.2f,%.2f,%.2f,%.2f|", size.width(), size.height(), r.top_left,
-                  r.top_right, r.bottom_right, r.bottom_left, w.top, w.right, w.bottom, w.left);
-    key += buf;
-    append_color(key, q.border_color);
-    if (q.background) {
-        if (const auto* c = std::get_if<Hsla>(&*q.background)) {
-            append_color(key, *c);
-        } else {
-            const auto& g = std::get<LinearGradient>(*q.background);
-            std::snprintf(buf, sizeof buf, "g%.3f:", g.angle_degrees);
-            key += buf;
-            for (const auto& stop : g.stops) {
-                std::snprintf(buf, sizeof buf, "%.4f@", stop.percentage);
-                key += buf;
-                append_color(key, stop.color);
-            }
-        }
-    }
-    return key;
+void append_color(std::vector<std::uint32_t>& out, Hsla c) {
+    for (float v : {c.h, c.s, c.l, c.a}) append_bits(out, v);
 }
 
 }  // namespace
+
+std::size_t Renderer::QuadKeyHash::operator()(const QuadKey& key) const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint32_t v : key.words) h = (h ^ v) * 1099511628211ull;
+    return std::size_t(h ^ (h >> 32));
+}
+
+void Renderer::make_quad_key(const QuadPrimitive& q, QSize size, QuadKey& key) {
+    auto& out = key.words;
+    out.clear();
+    out.push_back(std::uint32_t(size.width()));
+    out.push_back(std::uint32_t(size.height()));
+    const auto& r = q.corner_radii;
+    const auto& w = q.border_widths;
+    for (float v : {r.top_left, r.top_right, r.bottom_right, r.bottom_left, w.top, w.right, w.bottom, w.left})
+        append_bits(out, v);
+    append_color(out, q.border_color);
+    if (!q.background) return;
+    if (const auto* c = std::get_if<Hsla>(&*q.background)) {
+        out.push_back(1);
+        append_color(out, *c);
+        return;
+    }
+    const auto& g = std::get<LinearGradient>(*q.background);
+    out.push_back(2);
+    append_bits(out, g.angle_degrees);
+    for (const auto& stop : g.stops) {
+        append_bits(out, stop.percentage);
+        append_color(out, stop.color);
+    }
+}
 
 void Renderer::paint_cached_quad(QPainter& p, const QuadPrimitive& q, float scale) {
     // Rounded shapes are costly to rasterise; most repeat from frame to frame, so each is drawn once
@@ -262,12 +270,13 @@ void Renderer::paint_cached_quad(QPainter& p, const QuadPrimitive& q, float scal
         return;
     }
     QSize size = device_size(q.bounds, scale);
-    std::string key = quad_key(q, size);
-    auto it = quads_.find(key);
+    make_quad_key(q, size, scratch_key_);
+    auto it = quads_.find(scratch_key_);
     if (it == quads_.end()) {
-        if (auto old = quads_previous_.find(key); old != quads_previous_.end()) {
-            it = quads_.emplace(key, std::move(old->second)).first;
-            quads_previous_.erase(old);
+        if (auto old = quads_previous_.find(scratch_key_); old != quads_previous_.end()) {
+            // The node moves across with its key: no copy.
+            auto node = quads_previous_.extract(old);
+            it = quads_.insert(std::move(node)).position;
         } else {
             QImage image(size, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
@@ -278,7 +287,7 @@ void Renderer::paint_cached_quad(QPainter& p, const QuadPrimitive& q, float scal
             at_origin.bounds.origin = {0, 0};
             paint_quad(painter, at_origin);
             painter.end();
-            it = quads_.emplace(key, std::move(image)).first;
+            it = quads_.emplace(scratch_key_, std::move(image)).first;
         }
     }
     QRectF target(std::round(q.bounds.left() * scale) / scale, std::round(q.bounds.top() * scale) / scale,

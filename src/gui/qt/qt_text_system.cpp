@@ -2,10 +2,12 @@
 // positions a shaped line reports are the cursor positions: one per grapheme cluster, with the byte
 // index of the cluster's first character and its x.
 #include <QFont>
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QTextLayout>
 
 #include <unordered_map>
+#include <vector>
 
 #include "core/unicode.h"
 #include "gui/qt/qt_backend.h"
@@ -37,17 +39,40 @@ constexpr StandIn stand_ins[] = {
     {"Microsoft JhengHei UI", "Noto Sans CJK TC", "Noto Sans CJK TC"},
 };
 
+// Whether the family is worth asking for. Every font asks for its whole list of families, and
+// fontconfig spends a long time looking for each one that is not installed before it gives up; so
+// where the Windows fonts are usually missing, each is looked up once in the list of installed
+// families and left out when it is not there. On Windows they are there, and kept.
+bool ask_for(const StandIn& s) {
+#ifdef _WIN32
+    (void)s;
+    return true;
+#else
+    // The list itself, not hasFamily: that first resolves the name as an alias through fontconfig,
+    // which is the very search to avoid.
+    static const std::vector<bool> installed = [] {
+        const QStringList families = QFontDatabase::families();
+        std::vector<bool> out;
+        for (const auto& f : stand_ins)
+            out.push_back(families.contains(QString::fromLatin1(f.family.data(), qsizetype(f.family.size())), Qt::CaseInsensitive));
+        return out;
+    }();
+    return installed[std::size_t(&s - stand_ins)];
+#endif
+}
+
 }  // namespace
 
 QStringList font_families(const std::string& family) {
     QStringList list;
     const char* cjk_first = "Noto Sans CJK SC";
-    if (!family.empty()) list << to_qstring(family);
-    for (const auto& s : stand_ins) {
-        if (s.family == family) {
-            list << s.noto;
-            cjk_first = s.cjk_first;
-        }
+    const StandIn* stand_in = nullptr;
+    for (const auto& s : stand_ins)
+        if (s.family == family) stand_in = &s;
+    if (!family.empty() && (!stand_in || ask_for(*stand_in))) list << to_qstring(family);
+    if (stand_in) {
+        list << stand_in->noto;
+        cjk_first = stand_in->cjk_first;
     }
     for (const char* f : {"Noto Sans", "Noto Sans Thai", cjk_first, "Noto Sans CJK SC", "Noto Sans CJK JP",
                           "Noto Sans CJK TC", "Noto Sans Symbols", "Noto Sans Symbols2", "DejaVu Sans"})
