@@ -102,8 +102,12 @@ TEST_F(ImageCacheTest, InTheBackgroundModeFilesAreDecodedOffThePaintPath) {
     int loaded = 0;
     cache.decode_in_background([&] { ++loaded; });
     EXPECT_FALSE(cache.ready(path_));
-    EXPECT_FALSE(cache.ready(path_)) << "asked again while decoding: still one job";
-    EXPECT_TRUE(cache.original(path_).isNull());
+    // Asked again, the decode may already have arrived or not; either way it is still one job.
+    const bool arrived = cache.ready(path_);
+    EXPECT_EQ(cache.decoded_count(), 1u) << "asked again: still one job";
+    if (!arrived) {
+        EXPECT_TRUE(cache.original(path_).isNull()) << "the paint path decoded the file itself";
+    }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (loaded == 0 && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
