@@ -435,7 +435,9 @@ public:
         WeakEntity<T> weak = self_;
         return [weak, fn = std::move(fn)](const auto& event, Window& window, App& app) mutable {
             using E = std::remove_cvref_t<decltype(event)>;
-            (void)weak.update(app, [&](T& t, Context<T>& cx) {
+            // A generic body, so that the branches not taken are never instantiated (clang does
+            // instantiate them in a plain lambda nested in a generic one).
+            (void)weak.update(app, [&](T& t, auto& cx) {
                 if constexpr (std::is_invocable_v<F&, T&, const E&, Window&, Context<T>&>) fn(t, event, window, cx);
                 else if constexpr (std::is_invocable_v<F&, T&, const E&, Context<T>&>) fn(t, event, cx);
                 else fn(t, cx);
