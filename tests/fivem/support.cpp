@@ -1,6 +1,7 @@
 // Real things for the FiveM tests: temporary folders, fixtures, DLL images, fake installations, processes.
 #include "support.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,9 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "fivem/closer.h"
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -123,6 +127,17 @@ FiveMProcessTestLock::FiveMProcessTestLock() {
 }
 
 FiveMProcessTestLock::~FiveMProcessTestLock() {
+    // A FiveM that a launch started runs detached and may outlive the test by a moment (its folder
+    // already gone); the next holder's closer would find it and refuse to go on. Wait for it first.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto running = platform::list_processes();
+        if (!running) break;
+        bool fivem_left = false;
+        for (const auto& entry : *running) fivem_left = fivem_left || fivem::is_fivem_process_name(entry.name);
+        if (!fivem_left) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ::close(fd_);
 }
 
