@@ -338,6 +338,14 @@ bool CachedImageVerdicts::check(const std::filesystem::path& path, std::size_t m
     return valid;
 }
 
+void CachedImageVerdicts::remember_written(const std::filesystem::path& path, std::size_t max_bytes,
+                                           std::uint32_t max_side) {
+    const auto stamp = Stamp::of(path);
+    if (!stamp) return;
+    std::lock_guard lock(verdicts_->mutex);
+    verdicts_->by_path.insert_or_assign(path.native(), Verdicts::Verdict{*stamp, max_bytes, max_side, true});
+}
+
 void CachedImageVerdicts::forget() {
     std::lock_guard lock(verdicts_->mutex);
     verdicts_->by_path.clear();
@@ -388,8 +396,12 @@ core::Status download_image(const Url& url, const std::filesystem::path& target,
     if (!is_valid_webp(bytes, limits.max_bytes, limits.max_side)) return core::fail(std::string(limits.error));
 
     auto written = write_replacing(target, bytes);
+    if (written) {
+        cached_image_verdicts().remember_written(target, limits.max_bytes, limits.max_side);
+        return {};
+    }
     // Another thread or launcher may have stored a valid file meanwhile.
-    if (!written && check_cached_image(target, limits.max_bytes, limits.max_side)) return {};
+    if (check_cached_image(target, limits.max_bytes, limits.max_side)) return {};
     return written;
 }
 

@@ -84,6 +84,11 @@ public:
     // True when the file was judged valid with these limits and has not changed since; it is never
     // read, so false says only that `check` would have to read it.
     bool known_valid(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side);
+    // Remembers the file that was just moved to `path` from a temporary of this process as valid with
+    // these limits: it holds the very bytes that `is_valid_webp` accepted before they were written, so
+    // the next check need not read it (else the first refresh after a fetch decodes every new image
+    // again, as each was written within the settling time).
+    void remember_written(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side);
     // Drops every verdict; the next check of each file reads and decodes it again.
     void forget();
     // The clock that says when a file was read (tests stand in for the time that passes between refreshes).

@@ -99,17 +99,20 @@ TEST_F(Catalog, ARefreshTrustsUnchangedImagesAndStillReplacesChangedOnes) {
     ASSERT_TRUE(service::fetch_servers(svc.base_url()).has_value());
     ASSERT_EQ(image_requests(), 4u);
     const auto decodes = verdicts.decodes();
-    const auto first = service::fetch_servers(svc.base_url());
-    ASSERT_TRUE(first.has_value());
-    EXPECT_TRUE(all_paths_set(*first));
-    EXPECT_EQ(verdicts.decodes(), decodes + 4) << "the first refresh reads each file once";
-    for (int refresh = 0; refresh < 2; ++refresh) {
+    for (int refresh = 0; refresh < 3; ++refresh) {
         const auto again = service::fetch_servers(svc.base_url());
         ASSERT_TRUE(again.has_value());
         EXPECT_TRUE(all_paths_set(*again));
     }
-    EXPECT_EQ(verdicts.decodes(), decodes + 4) << "later refreshes read none";
+    EXPECT_EQ(verdicts.decodes(), decodes) << "the files the fetch wrote are read by no refresh";
     EXPECT_EQ(image_requests(), 4u);
+
+    // Files found on disk are read once, by the first fetch that meets them.
+    verdicts.forget();
+    ASSERT_TRUE(service::fetch_servers(svc.base_url()).has_value());
+    EXPECT_EQ(verdicts.decodes(), decodes + 4);
+    ASSERT_TRUE(service::fetch_servers(svc.base_url()).has_value());
+    EXPECT_EQ(verdicts.decodes(), decodes + 4);
 
     // A truncated background and a removed logo are fetched again; the two untouched files are not read.
     std::filesystem::resize_file(backgrounds("alpha") / "bg-1.webp", 100);
