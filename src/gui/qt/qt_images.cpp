@@ -36,7 +36,8 @@ QImage decode_file(const std::string& path) {
     reader.setAutoTransform(true);
     QSize size = reader.size();
     if (size.isValid() && size.width() <= max_image_side && size.height() <= max_image_side) image = reader.read();
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Converted in place where the formats share a depth, instead of into a second full-size picture.
+    return std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 std::string copy_key(const std::string& path, QSize size, ObjectFit fit) {
@@ -44,6 +45,14 @@ std::string copy_key(const std::string& path, QSize size, ObjectFit fit) {
     key += '\0';
     key += std::to_string(size.width()) + "x" + std::to_string(size.height()) + ":" + std::to_string(int(fit));
     return key;
+}
+
+// The pixels of `area` (inside `image`) as an image of their own that shares the picture's memory; it
+// must not outlive `image`.
+QImage region_of(const QImage& image, QRect area) {
+    const uchar* first = image.constBits() + qsizetype(area.top()) * image.bytesPerLine() +
+                         qsizetype(area.left()) * (image.depth() / 8);
+    return QImage(first, area.width(), area.height(), image.bytesPerLine(), image.format());
 }
 
 bool nearly_as_large(QSize a, QSize b) {
@@ -179,7 +188,10 @@ const QImage& ImageCache::make_copy(const std::string& path, const std::string& 
     QRect crop(int(std::lround(place.source.left())), int(std::lround(place.source.top())),
                std::max(1, int(std::lround(place.source.size.width))),
                std::max(1, int(std::lround(place.source.size.height))));
-    QImage part = fit == ObjectFit::Cover ? source.copy(crop) : source;
+    // The part that shows, as a view of the picture's own pixels rather than a copy of them (a crop that
+    // rounding took past an edge is copied, which pads it as before).
+    QImage part = source;
+    if (fit == ObjectFit::Cover) part = source.rect().contains(crop) ? region_of(source, crop) : source.copy(crop);
     // The copies this one replaces: the element that drew them is now drawn at this size.
     for (auto it = copies_.begin(); it != copies_.end();) {
         const bool replaced = it->second.path == path && it->second.fit == fit && it->second.used < frame_ &&
@@ -192,7 +204,9 @@ const QImage& ImageCache::make_copy(const std::string& path, const std::string& 
         }
     }
     Copy& copy = copies_[key];
-    copy.image = part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Scaling to the size it has already answers the same pixels, which must not stay those of the
+    // picture (a view of it, or shared with it): they are copied then.
+    copy.image = part.size() == size ? part.copy() : part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     copy.used = frame_;
     copy.path = path;
     copy.fit = fit;
