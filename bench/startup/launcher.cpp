@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "first_frame.h"
+#include "core/jobs.h"
 #include "gui/app.h"
 #include "input/actions.h"
-#include "main/program.h"
 #include "main/window.h"
 #include "platform/memory.h"
 #include "probe_platform.h"
@@ -42,5 +42,5 @@ int main(int argc, char** argv) {
         gui::App app(std::move(platform), std::make_shared<const launcher::Assets>());
         app.run(launcher::open_launcher_window);
     }
-    launcher::end_process(EXIT_SUCCESS);
+    core::end_process(EXIT_SUCCESS);
 }

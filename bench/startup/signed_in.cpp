@@ -18,10 +18,10 @@
 #include <string>
 
 #include "catalog_fixture.h"
+#include "core/jobs.h"
 #include "gui/app.h"
 #include "input/actions.h"
 #include "main/launcher.h"
-#include "main/program.h"
 #include "main/window.h"
 #include "platform/memory.h"
 #include "probe_platform.h"
@@ -168,5 +168,5 @@ int main(int argc, char** argv) {
         });
         root.reset();
     }
-    launcher::end_process(EXIT_SUCCESS);
+    core::end_process(EXIT_SUCCESS);
 }

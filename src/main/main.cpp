@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/jobs.h"
 #include "gui/app.h"
 #include "gui/qt_platform.h"
 #include "input/actions.h"
-#include "main/program.h"
 #include "main/window.h"
 #include "platform/memory.h"
 #include "service/http.h"
@@ -20,5 +20,5 @@ int main() {
         app.run(launcher::open_launcher_window);
     }
     // Job threads may still be running: the process ends without static destructors.
-    launcher::end_process(EXIT_SUCCESS);
+    core::end_process(EXIT_SUCCESS);
 }
