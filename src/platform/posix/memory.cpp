@@ -23,8 +23,8 @@ namespace {
 [[maybe_unused]] constexpr int mmap_threshold = 128 * 1024;
 
 #if defined(__GLIBC__)
-// Whether the user set the allocator's `setting` in the environment, as MALLOC_<NAME>_ or through
-// GLIBC_TUNABLES; glibc applied it when the process first allocated, and it stays.
+// Whether the user gave an allocator setting in the environment, as the variable `variable` or as
+// `tunable` in GLIBC_TUNABLES: glibc applied it when the process first allocated, and it stays.
 bool set_in_environment(std::string_view variable, std::string_view tunable) {
     if (env_var(std::string(variable))) return true;
     const auto tunables = env_var("GLIBC_TUNABLES");
