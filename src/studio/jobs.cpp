@@ -46,7 +46,6 @@ void send_logo_result(JobContext& job, std::string_view server_id) {
 
 }  // namespace
 
-
 core::Result<model::Server> fetch_server(std::string_view api_url, std::string_view token, std::string_view server_id) {
     auto answer = service::api_request(api_url, token, "GET", "/api/servers", no_body);
     if (!answer) return std::unexpected(answer.error());
@@ -102,15 +101,16 @@ void members_job(JobContext job, std::string path) {
 }
 
 void member_change_job(JobContext job, std::string server_id, std::string user_id, std::optional<std::string> role) {
-    auto member_path = service::server_path(server_id, "/members/" + service::encode_path_segment(user_id));
     auto list_path = service::server_path(server_id, "/members");
-    if (!member_path) return send_error(job, member_path.error());
+    if (!list_path) return send_error(job, list_path.error());
+    // The member's path is the checked list path with one more segment.
+    const std::string member_path = *list_path + "/" + service::encode_path_segment(user_id);
     if (role) {
         core::json::Value body = core::json::Value::object();
         body["role"] = *role;
-        if (auto changed = request(job, "PUT", *member_path, body); !changed) return send_error(job, changed.error());
+        if (auto changed = request(job, "PUT", member_path, body); !changed) return send_error(job, changed.error());
     } else {
-        if (auto revoked = request(job, "DELETE", *member_path); !revoked) return send_error(job, revoked.error());
+        if (auto revoked = request(job, "DELETE", member_path); !revoked) return send_error(job, revoked.error());
     }
     members_job(std::move(job), std::move(*list_path));
 }

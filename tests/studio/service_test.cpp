@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "studio/jobs.h"
 
 namespace studio_test {
 namespace {
@@ -181,6 +182,22 @@ TEST_F(AgainstService, CreateServerDialogChecksBeforeSending) {
         EXPECT_EQ(read([](const Studio& s) { return s.modal->error; }), c.error);
     }
     EXPECT_EQ(svc.request_count({"POST", "/api/servers"}), 0u);
+}
+
+TEST_F(AgainstService, AMemberChangeForAnUnusableServerIdSendsNothing) {
+    for (const auto& role : {std::optional<std::string>("admin"), std::optional<std::string>()}) {
+        SCOPED_TRACE(role.value_or("revoke"));
+        auto [tx, rx] = core::channel<studio::JobMessage>();
+        studio::member_change_job({svc.base_url(), token_, std::move(tx)}, "..", member_id, role);
+        auto got = rx.try_recv();
+        auto* message = std::get_if<studio::JobMessage>(&got);
+        ASSERT_NE(message, nullptr);
+        ASSERT_FALSE(*message);
+        EXPECT_EQ(message->error().message(), "Invalid server id");
+    }
+    EXPECT_EQ(svc.request_count({"PUT", "/api/servers/*"}), 0u);
+    EXPECT_EQ(svc.request_count({"DELETE", "/api/servers/*"}), 0u);
+    EXPECT_EQ(svc.request_count({"GET", "/api/servers/*"}), 0u);
 }
 
 TEST_F(AgainstService, OwnerGrantsChangesAndRevokesAMember) {
