@@ -11,6 +11,7 @@
 #include "gui/window.h"
 #include "platform/color_dialog.h"
 #include "studio/studio.h"
+#include "ui/color_text.h"
 
 namespace studio {
 
@@ -48,7 +49,7 @@ void keep_custom_colors(platform::CustomColorTable& table, const gui::CustomColo
 }  // namespace
 
 std::uint32_t initial_color(std::string_view text) {
-    return parse_hex_u32(strip_leading_hashes(core::trim(text))).value_or(default_initial_color);
+    return ui::parse_hex_color(core::trim(text), default_initial_color);
 }
 
 core::Result<std::uintptr_t> launcher_window_handle(const gui::NativeWindowHandle& window) {

@@ -1,11 +1,11 @@
 // The server form: building one from a server, reading it back, and the text rules of its fields.
 #include "studio/form.h"
 
-#include <cstdio>
 #include <limits>
 
 #include "core/unicode.h"
 #include "model/validate.h"
+#include "ui/color_text.h"
 
 namespace studio {
 
@@ -25,29 +25,7 @@ std::string join(const std::vector<std::string>& names, std::string_view separat
 }
 
 // A theme colour as saved: trimmed, every leading "#" gone, letter case kept.
-std::string color_field(std::string_view text) { return std::string(strip_leading_hashes(core::trim(text))); }
-
-template <std::uint32_t Base>
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        std::uint32_t digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<std::uint32_t>(c - '0');
-        } else if (Base == 16 && c >= 'a' && c <= 'f') {
-            digit = static_cast<std::uint32_t>(c - 'a' + 10);
-        } else if (Base == 16 && c >= 'A' && c <= 'F') {
-            digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        value = value * Base + digit;
-        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
+std::string color_field(std::string_view text) { return std::string(ui::color_digits(core::trim(text))); }
 
 }  // namespace
 
@@ -154,25 +132,22 @@ std::vector<std::string> form_categories(const ServerForm& form, gui::App& app) 
     return split_categories(form_text(form, "categories", app));
 }
 
-std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) { return parse_u32<10>(text); }
-
-std::optional<std::uint32_t> parse_hex_u32(std::string_view text) { return parse_u32<16>(text); }
-
-std::string_view strip_leading_hashes(std::string_view text) {
-    while (text.starts_with('#')) text.remove_prefix(1);
-    return text;
+std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 std::optional<std::uint32_t> game_build_from_text(std::string_view text) {
     const auto trimmed = core::trim(text);
     if (trimmed.empty()) return std::nullopt;
     return parse_decimal_u32(trimmed).value_or(0);
-}
-
-std::string color_text(std::uint32_t rgb) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
-    return digits;
 }
 
 }  // namespace studio

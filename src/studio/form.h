@@ -76,14 +76,8 @@ std::vector<std::string> split_categories(std::string_view text);
 // An unsigned 32-bit decimal: digits with one optional leading "+"; anything else, or a value above
 // 4294967295, does not read.
 std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
-// An unsigned 32-bit hexadecimal number: one optional leading "+", digits 0-9, a-f, A-F.
-std::optional<std::uint32_t> parse_hex_u32(std::string_view text);
-// `text` without every leading "#".
-std::string_view strip_leading_hashes(std::string_view text);
 // The "game_build" text as a launch setting: blank gives none, a text that does not read gives 0
 // (which the validator refuses).
 std::optional<std::uint32_t> game_build_from_text(std::string_view text);
-// A colour 0x00RRGGBB as six upper-case hexadecimal digits without "#".
-std::string color_text(std::uint32_t rgb);
 
 }  // namespace studio

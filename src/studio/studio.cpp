@@ -7,6 +7,7 @@
 
 #include "core/jobs.h"
 #include "studio/jobs.h"
+#include "ui/color_text.h"
 
 namespace studio {
 
@@ -142,7 +143,8 @@ void Studio::apply_color_message(ColorMessage message, Cx& cx) {
     }
     if (!*message) return;  // cancelled
     if (!form || form->draft.id != pick.server_id) return;
-    const std::pair<std::string_view, std::string> chosen[] = {{pick.key, color_text(**message)}};
+    // A colour has 24 bits; the field gets exactly six digits.
+    const std::pair<std::string_view, std::string> chosen[] = {{pick.key, ui::hex_color_text(**message & 0xFFFFFF)}};
     create_form_inputs(chosen, form->inputs, cx);
     status = "Draft updated. Save changes to publish.";
 }

@@ -1,13 +1,12 @@
 // The Details & theme page: the server's details, subtitle and theme colour swatches, FiveM launch
 // settings and Discord invite link, all drawn from the open form's inputs.
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "core/unicode.h"
 #include "i18n/i18n.h"
 #include "studio/views.h"
-#include "ui/blocks.h"
+#include "ui/color_text.h"
 #include "ui/palette.h"
 
 namespace studio::view {
@@ -25,13 +24,6 @@ constexpr std::uint32_t colour_label_color = 0xD0BFDC;
 // Columns sharing a row equally, each able to shrink below its content.
 gui::Div half(gui::AnyElement child) { return gui::div().flex_1().min_w(px(0)).child(std::move(child)); }
 
-// "#" and the value in upper-case hexadecimal, at least six digits.
-std::string swatch_text(std::uint32_t value) {
-    char text[12];
-    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(value));
-    return text;
-}
-
 gui::Div swatch(Frame& f, const ServerForm& form, std::string_view key) {
     const std::uint32_t value = ui::parse_hex_color(core::trim(form_text(form, key, f.cx)), unreadable_color);
     // A neutral button 46 px high across its column, the value at one end and its colour at the other.
@@ -42,7 +34,7 @@ gui::Div swatch(Frame& f, const ServerForm& form, std::string_view key) {
         .on_click(bind(f, [key = std::string(key)](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
             s.on_choose_color(key, w, cx);
         }))
-        .child(swatch_text(value))
+        .child("#" + ui::hex_color_text(value))
         .child(gui::div()
                    .id("swatch-" + std::string(key))
                    .size(px(26))

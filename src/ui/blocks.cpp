@@ -1,8 +1,6 @@
 // The building blocks and looks of the launcher's views.
 #include "ui/blocks.h"
 
-#include <limits>
-
 #include "gui/color.h"
 #include "i18n/i18n.h"
 #include "ui/palette.h"
@@ -65,24 +63,6 @@ gui::Div color_button(gui::ElementId id, std::string_view label, std::uint32_t b
 gui::Div color_button_with_text(gui::ElementId id, std::string label, std::uint32_t background, std::uint32_t text,
                                 bool enabled) {
     return color_button(std::move(id), label, background, text, enabled);
-}
-
-std::uint32_t parse_hex_color(std::string_view text, std::uint32_t fallback) {
-    while (text.starts_with('#')) text.remove_prefix(1);
-    if (text.empty()) return fallback;
-    if (text == "+" || text == "-") return fallback;
-    if (text.starts_with('+')) text.remove_prefix(1);
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-        else return fallback;
-        value = value * 16 + digit;
-        if (value > std::numeric_limits<std::uint32_t>::max()) return fallback;
-    }
-    return static_cast<std::uint32_t>(value);
 }
 
 gui::StyleRefinement button_hover() {

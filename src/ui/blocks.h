@@ -1,5 +1,5 @@
 // The small builders the main window's views are made of (window root, app mark, the standard and
-// coloured buttons), the theme colour parser, and the named hover and press looks.
+// coloured buttons) and the named hover and press looks.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +31,6 @@ gui::Div color_button(gui::ElementId id, std::string_view label, std::uint32_t b
                       bool enabled);
 gui::Div color_button_with_text(gui::ElementId id, std::string label, std::uint32_t background, std::uint32_t text,
                                 bool enabled);
-
-// A theme colour text as 0x00RRGGBB: any leading "#" skipped, one optional "+", then hexadecimal
-// digits that fit in 32 bits; anything else answers `fallback`. Three digits are not expanded.
-std::uint32_t parse_hex_color(std::string_view text, std::uint32_t fallback);
 
 // The named looks.
 gui::StyleRefinement button_hover();

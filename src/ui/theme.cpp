@@ -6,7 +6,7 @@
 
 #include "core/unicode.h"
 #include "service/session.h"
-#include "ui/blocks.h"
+#include "ui/color_text.h"
 #include "ui/palette.h"
 
 namespace ui {

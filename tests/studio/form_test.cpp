@@ -12,6 +12,7 @@
 #include "studio/form.h"
 #include "studio/jobs.h"
 #include "studio/studio.h"
+#include "ui/color_text.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST(ColorDialog, ChosenColourTextIsSixUpperCaseDigits) {
                  {studio::initial_color("#f58bc3"), "F58BC3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(studio::color_text(c.color), c.text);
+        EXPECT_EQ(ui::hex_color_text(c.color), c.text);
     }
 }
 
