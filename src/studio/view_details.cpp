@@ -7,6 +7,7 @@
 #include "i18n/i18n.h"
 #include "studio/views.h"
 #include "ui/color_text.h"
+#include "ui/blocks.h"
 #include "ui/palette.h"
 
 namespace studio::view {
@@ -18,8 +19,7 @@ using gui::rem;
 using gui::rgb;
 
 // A swatch whose text does not read as a colour shows the raised surface colour.
-constexpr std::uint32_t unreadable_color = 0x352741;
-constexpr std::uint32_t colour_label_color = 0xD0BFDC;
+constexpr std::uint32_t unreadable_color = ui::raised_color;
 
 // Columns sharing a row equally, each able to shrink below its content.
 gui::Div half(gui::AnyElement child) { return gui::div().flex_1().min_w(px(0)).child(std::move(child)); }
@@ -40,8 +40,7 @@ gui::Div swatch(Frame& f, const ServerForm& form, std::string_view key) {
                    .size(px(26))
                    .flex_none()
                    .rounded(rem(0.375f))
-                   .border(1)
-                   .border_color(rgb(ui::line_color))
+                   .border(1, rgb(ui::line_color))
                    .bg(rgb(value & 0xFFFFFF)));
 }
 
@@ -51,11 +50,7 @@ gui::Div colour_column(Frame& f, const ServerForm& form, std::string_view label,
         .min_w(px(0))
         .flex_col()
         .gap(rem(0.5f))
-        .child(gui::div()
-                   .text_size(rem(0.75f))
-                   .font_weight(gui::FontWeight::medium())
-                   .text_color(rgb(colour_label_color))
-                   .child(i18n::tr(label)))
+        .child(field_label(i18n::tr(label)))
         .child(swatch(f, form, key));
 }
 
@@ -77,8 +72,8 @@ gui::Div theme_card(Frame& f, const ServerForm& form) {
     return panel()
         .id("theme-card")
         .child(field(i18n::tr("Subtitle"), form.input("subtitle")))
-        .child(hint(i18n::tr("Shown below the server name on the launcher")))
-        .child(hint(i18n::tr("Click a color to open the color picker")))
+        .child(ui::muted_text(i18n::tr("Shown below the server name on the launcher")))
+        .child(ui::muted_text(i18n::tr("Click a color to open the color picker")))
         .child(gui::div()
                    .flex_row()
                    .gap(rem(1))
@@ -119,19 +114,19 @@ gui::Div launch_card(Frame& f, const ServerForm& form) {
         .id("launch-card")
         .child(heading(i18n::tr("FiveM launch settings")))
         .child(field(i18n::tr("Game build (optional)"), form.input("game_build")))
-        .child(hint(i18n::tr("Leave blank to use FiveM's default game build.")))
+        .child(ui::muted_text(i18n::tr("Leave blank to use FiveM's default game build.")))
         .child(heading(i18n::tr("Update channel")))
         .child(std::move(channels))
         .child(heading(i18n::tr("Pure level")))
         .child(std::move(levels))
-        .child(hint(i18n::tr("Choose the pure level required by this server.")));
+        .child(ui::muted_text(i18n::tr("Choose the pure level required by this server.")));
 }
 
 gui::Div discord_card(const ServerForm& form) {
     return panel()
         .id("discord-card")
         .child(field(i18n::tr("Discord invite link (optional)"), form.input("discord_url")))
-        .child(hint(i18n::tr("Use https://discord.gg/code or https://discord.com/invite/code.")));
+        .child(ui::muted_text(i18n::tr("Use https://discord.gg/code or https://discord.com/invite/code.")));
 }
 
 }  // namespace

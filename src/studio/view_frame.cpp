@@ -5,6 +5,7 @@
 
 #include "i18n/i18n.h"
 #include "studio/views.h"
+#include "ui/blocks.h"
 #include "ui/language_menu.h"
 #include "ui/palette.h"
 
@@ -18,9 +19,7 @@ using gui::px;
 using gui::rem;
 using gui::rgb;
 
-constexpr std::uint32_t mark_text_color = 0x29142A;
-constexpr std::uint32_t selected_row_color = 0x43243E;
-constexpr std::uint32_t overlay_color = 0x1B1426E8;  // alpha 232/255
+constexpr std::uint32_t busy_scrim_color = 0x1B1426E8;  // alpha 232/255
 
 // The header's two buttons are smaller than the others, and a press on them never moves the window.
 gui::Div header_button(gui::Div button) {
@@ -40,18 +39,8 @@ gui::Div studio_header(Frame& f) {
             (void)weak.update(app, [&](Studio& s, gui::Context<Studio>& cx) { s.select_language(code, window, cx); });
         },
     };
-    return gui::div()
-        .id("studio-header")
-        .h(px(36))
-        .flex_none()
-        .p_x(rem(0.75f))
-        .flex_row()
-        .items_center()
+    return ui::title_bar("studio-header", ui::panel_color)
         .gap(rem(0.5f))
-        .bg(rgb(ui::panel_color))
-        .border_b(1)
-        .border_color(rgb(ui::line_color))
-        .window_drag_area()
         .child(gui::div()
                    .size(px(18))
                    .flex_none()
@@ -62,7 +51,7 @@ gui::Div studio_header(Frame& f) {
                    .justify_center()
                    .text_size(px(12))
                    .font_weight(gui::FontWeight::extra_bold())
-                   .text_color(rgb(mark_text_color))
+                   .text_color(rgb(ui::on_accent_color))
                    .child("O"))
         .child(gui::div()
                    .flex_1()
@@ -80,46 +69,15 @@ gui::Div studio_header(Frame& f) {
 
 gui::Div server_row(Frame& f, std::size_t index, const model::Server& server) {
     const bool selected = f.studio.form && f.studio.form->draft.id == server.id;
-    auto row = gui::div()
-                   .id("server", index)
-                   .p(rem(0.75f))
-                   .rounded(rem(0.5f))
-                   .border(1)
-                   .flex_none()
-                   .flex_row()
-                   .items_center()
-                   .gap(rem(0.75f))
-                   .bg(rgb(selected ? selected_row_color : ui::panel_color))
-                   .border_color(rgb(selected ? ui::accent_color : ui::line_color));
+    auto row = ui::server_row(gui::ElementId("server", index), selected ? ui::selected_row_color : ui::panel_color,
+                              selected ? ui::accent_color : ui::line_color,
+                              ui::mark_box(32).text_color(rgb(ui::accent_color)).child(name_initial(server.name)),
+                              gui::div().font_weight(gui::FontWeight::medium()).child(server.name),
+                              gui::div().child(i18n::role_label(f.studio.role_for(server.id))));
     if (f.idle) row = row_hover_look(std::move(row).cursor_pointer());
     else row = std::move(row).opacity(disabled_opacity).cursor_default();
-    return std::move(row)
-        .on_click(bind(f, [server](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_server_row(server, w, cx); }))
-        .child(gui::div()
-                   .size(px(32))
-                   .flex_none()
-                   .rounded(rem(0.5f))
-                   .bg(rgb(ui::raised_color))
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .font_weight(gui::FontWeight::bold())
-                   .text_color(rgb(ui::accent_color))
-                   .child(name_initial(server.name)))
-        .child(gui::div()
-                   .flex_1()
-                   .min_w(px(0))
-                   .flex_col()
-                   .gap(rem(0.25f))
-                   .child(gui::div()
-                              .text_size(rem(0.875f))
-                              .font_weight(gui::FontWeight::medium())
-                              .truncate()
-                              .child(server.name))
-                   .child(gui::div()
-                              .text_size(rem(0.75f))
-                              .text_color(rgb(ui::muted_color))
-                              .child(i18n::role_label(f.studio.role_for(server.id)))));
+    return std::move(row).on_click(
+        bind(f, [server](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_server_row(server, w, cx); }));
 }
 
 gui::Div studio_sidebar(Frame& f) {
@@ -131,27 +89,16 @@ gui::Div studio_sidebar(Frame& f) {
         ++listed;
         list.child(server_row(f, i, server));
     }
-    auto sidebar = gui::div()
+    auto sidebar = ui::card()
                        .id("studio-sidebar")
                        .w(px(230))
                        .flex_none()
-                       .rounded(rem(0.75f))
-                       .bg(rgb(ui::panel_color))
-                       .border(1)
-                       .border_color(rgb(ui::line_color))
                        .flex_col()
                        .p(rem(1))
                        .gap(rem(1))
-                       .child(gui::div()
-                                  .flex_row()
-                                  .items_center()
-                                  .justify_between()
+                       .child(ui::spread_row()
                                   .child(heading(i18n::tr("Your servers")))
-                                  .child(gui::div()
-                                             .id("server-count")
-                                             .text_size(rem(0.75f))
-                                             .text_color(rgb(ui::muted_color))
-                                             .child(std::to_string(listed))));
+                                  .child(ui::muted_text(std::to_string(listed)).id("server-count")));
     if (f.platform_admin) {
         sidebar.child(gui::div()
                           .id("platform-admin")
@@ -172,12 +119,9 @@ gui::Div studio_empty_state() {
         .items_center()
         .justify_center()
         .gap(rem(1.25f))
-        .child(gui::div()
+        .child(ui::card()
                    .size(px(72))
                    .rounded(rem(1))
-                   .bg(rgb(ui::panel_color))
-                   .border(1)
-                   .border_color(rgb(ui::line_color))
                    .flex()
                    .items_center()
                    .justify_center()
@@ -186,22 +130,16 @@ gui::Div studio_empty_state() {
                    .text_color(rgb(ui::accent_color))
                    .child("O"))
         .child(gui::div().text_size(rem(1.5f)).font_weight(gui::FontWeight::bold()).child(i18n::tr("Select a server to manage")))
-        .child(gui::div()
+        .child(ui::muted_text(i18n::tr("Select a server on the left. Platform administrators can also create servers."), rem(0.875f))
                    .max_w(px(460))
-                   .text_size(rem(0.875f))
-                   .text_color(rgb(ui::muted_color))
-                   .text_center()
-                   .child(i18n::tr("Select a server on the left. Platform administrators can also create servers.")));
+                   .text_center());
 }
 
 gui::Div server_heading(Frame& f) {
     const auto& draft = f.studio.form->draft;
-    return gui::div()
+    return ui::spread_row()
         .id("server-heading")
         .flex_none()
-        .flex_row()
-        .items_center()
-        .justify_between()
         .gap(rem(1))
         .child(gui::div()
                    .flex_1()
@@ -209,13 +147,13 @@ gui::Div server_heading(Frame& f) {
                    .flex_col()
                    .gap(rem(0.25f))
                    .child(gui::div().id("heading-name").text_size(rem(1.5f)).font_weight(gui::FontWeight::bold()).truncate().child(draft.name))
-                   .child(gui::div().id("heading-id").text_size(rem(0.75f)).text_color(rgb(ui::muted_color)).child(draft.id)))
+                   .child(ui::muted_text(draft.id).id("heading-id")))
         .child(gui::div()
                    .id("role-badge")
                    .flex_none()
                    .p_y(rem(0.25f))
                    .p_x(rem(0.75f))
-                   .rounded(px(9999))
+                   .rounded_full()
                    .bg(rgb(ui::raised_color))
                    .text_size(rem(0.75f))
                    .text_color(rgb(ui::accent_color))
@@ -325,30 +263,17 @@ gui::Div studio_status_bar(Frame& f) {
                    .flex_row()
                    .items_center()
                    .gap(rem(0.75f))
-                   .child(gui::div().size(px(5)).flex_none().rounded(px(9999)).bg(rgb(ui::accent_color)));
+                   .child(ui::dot(px(5), ui::accent_color));
     if (f.studio.status.empty()) return bar;
-    return std::move(bar).child(gui::div()
-                                    .id("status-text")
-                                    .flex_1()
-                                    .min_w(px(0))
-                                    .text_size(rem(0.75f))
-                                    .text_color(rgb(ui::muted_color))
-                                    .truncate()
-                                    .child(i18n::translate(f.studio.status)));
+    return std::move(bar).child(ui::muted_text(i18n::translate(f.studio.status)).id("status-text").flex_1().min_w(px(0)).truncate());
 }
 
 gui::Div busy_overlay(Frame& f) {
-    return gui::div()
+    return ui::scrim(gui::rgba(busy_scrim_color))
         .id("busy-overlay")
-        .absolute()
-        .inset(px(0))
-        .bg(gui::rgba(overlay_color))
-        .block_mouse()
         .flex_col()
-        .items_center()
-        .justify_center()
         .gap(rem(1))
-        .child(gui::div().size(px(12)).rounded(px(9999)).bg(rgb(ui::accent_color)))
+        .child(ui::dot(px(12), ui::accent_color))
         .child(gui::div().text_size(rem(1.125f)).font_weight(gui::FontWeight::medium()).child(i18n::tr("Working…")))
         .child(button("leave-pending", i18n::tr("Back to Launcher"), ButtonTone::Neutral, true)
                    .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.close(w, cx); })));
@@ -368,10 +293,6 @@ Frame frame_of(Studio& studio, gui::Context<Studio>& cx) {
 
 std::string text_of(const Frame& frame, const gui::Entity<input::TextInput>& input) {
     return input.read(frame.cx.app(), [](const input::TextInput& t, gui::App&) { return std::string(t.content.view()); });
-}
-
-gui::Div hint(std::string_view text, float size_rem) {
-    return gui::div().text_size(rem(size_rem)).text_color(rgb(ui::muted_color)).child(std::string(text));
 }
 
 }  // namespace view

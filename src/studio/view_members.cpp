@@ -4,6 +4,7 @@
 
 #include "i18n/i18n.h"
 #include "studio/views.h"
+#include "ui/blocks.h"
 #include "ui/palette.h"
 
 namespace studio::view {
@@ -29,19 +30,16 @@ gui::Div member_row(Frame& f, std::size_t index, const core::json::Value& member
     const std::string* user_id = text_at(member, "user_id");
     const std::string* role = text_at(member, "role");
     const std::string id = user_id ? *user_id : std::string();
-    return gui::div()
+    return ui::card()
         .id("member", index)
         .p(rem(1))
         .rounded(rem(0.5f))
-        .bg(rgb(ui::panel_color))
-        .border(1)
-        .border_color(rgb(ui::line_color))
         .flex_none()
         .flex_row()
         .items_center()
         .gap(rem(1))
         .child(gui::div().flex_1().min_w(px(0)).text_size(rem(0.875f)).child(id))
-        .child(hint(i18n::role_label(role ? *role : std::string_view())))
+        .child(ui::muted_text(i18n::role_label(role ? *role : std::string_view())))
         .child(indexed_button("edit-member", index, i18n::tr("Edit"), ButtonTone::Neutral, f.idle)
                    .min_h(px(34))
                    .text_size(rem(0.75f))
@@ -77,17 +75,14 @@ void members_page(Frame& f, gui::Div& scroll) {
     const std::string* owner = text_at(members, "owner");
     scroll.child(panel()
                      .id("roles-card")
-                     .child(gui::div()
-                                .flex_row()
-                                .items_center()
-                                .justify_between()
+                     .child(ui::spread_row()
                                 .gap(rem(0.75f))
                                 .child(heading(i18n::tr("Member roles")))
                                 .child(button("add-member", i18n::tr("Add member"), ButtonTone::Accent, f.idle)
                                            .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_add_member(w, cx); }))))
-                     .child(hint(i18n::tr_args("Owner: {0}", {owner ? std::string_view(*owner) : std::string_view("…")}), 0.875f)
+                     .child(ui::muted_text(i18n::tr_args("Owner: {0}", {owner ? std::string_view(*owner) : std::string_view("…")}), rem(0.875f))
                                 .id("owner-line"))
-                     .child(hint(i18n::tr("Admin: settings and content · Editor: content"))));
+                     .child(ui::muted_text(i18n::tr("Admin: settings and content · Editor: content"))));
     if (members.is_object()) {
         auto list = members.find("members");
         if (list != members.end() && list->is_array())

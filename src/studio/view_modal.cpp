@@ -6,6 +6,7 @@
 
 #include "i18n/i18n.h"
 #include "studio/views.h"
+#include "ui/blocks.h"
 #include "ui/palette.h"
 
 namespace studio::view {
@@ -85,7 +86,7 @@ void member_fields(Frame& f, gui::Div& fields, const StudioModal::MemberEditor& 
                          .id("member-user-id")
                          .flex_col()
                          .gap(rem(0.5f))
-                         .child(hint(i18n::tr("Member Discord User ID")))
+                         .child(ui::muted_text(i18n::tr("Member Discord User ID")))
                          .child(gui::div()
                                     .p(rem(0.75f))
                                     .rounded(rem(0.5f))
@@ -103,7 +104,7 @@ void member_fields(Frame& f, gui::Div& fields, const StudioModal::MemberEditor& 
                             s.choose_member_role(role, w, cx);
                         })));
     }
-    fields.child(std::move(roles)).child(hint(i18n::tr("Admin: settings and content · Editor: content")));
+    fields.child(std::move(roles)).child(ui::muted_text(i18n::tr("Admin: settings and content · Editor: content")));
 }
 
 void create_server_fields(gui::Div& fields, const ServerForm& form) {
@@ -146,18 +147,14 @@ gui::AnyElement modal_layer(Frame& f) {
     const ModalState& state = *f.studio.modal;
     const CardText text = card_text(state.modal);
     const bool submitting = f.studio.modal_submitting;
-    auto card = gui::div()
+    auto card = ui::card()
                     .id("modal-card")
                     .w(px(620))
                     .max_w(gui::percent(100))
                     .h(px(text.height))
                     .max_h(gui::percent(100))
                     .min_h(px(0))
-                    .rounded(rem(0.75f))
-                    .bg(rgb(ui::panel_color))
-                    .border(1)
-                    .border_color(rgb(ui::line_color))
-                    .shadow({{gui::black().with_alpha(0.1f), {0, 10}, 15, -3}, {gui::black().with_alpha(0.1f), {0, 4}, 6, -4}})
+                    .shadow(ui::large_shadow())
                     .flex_col()
                     .track_focus(f.studio.focus_handle)
                     .capture_key_down(f.cx.listener([](Studio& s, const gui::KeyDownEvent& e, gui::Window& w, gui::Context<Studio>& cx) {
@@ -173,7 +170,7 @@ gui::AnyElement modal_layer(Frame& f) {
                                .flex_col()
                                .gap(rem(0.25f))
                                .child(gui::div().id("modal-title").text_size(rem(1.125f)).font_weight(gui::FontWeight::bold()).child(i18n::tr(text.title)))
-                               .child(hint(i18n::tr(text.note)).id("modal-note")))
+                               .child(ui::muted_text(i18n::tr(text.note)).id("modal-note")))
                     .child(fields_area(f, state.modal));
     if (!state.error.empty()) {
         card.child(gui::div()
@@ -186,8 +183,7 @@ gui::AnyElement modal_layer(Frame& f) {
                        .overflow_y_scroll()
                        .rounded(rem(0.5f))
                        .bg(rgb(error_background))
-                       .border(1)
-                       .border_color(rgb(error_border))
+                       .border(1, rgb(error_border))
                        .text_size(rem(0.875f))
                        .text_color(rgb(error_text))
                        .child(i18n::translate(state.error)));
@@ -206,17 +202,7 @@ gui::AnyElement modal_layer(Frame& f) {
                               .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_modal_cancel(w, cx); })))
                    .child(button("modal-submit", i18n::tr(submitting ? "Working…" : text.submit), ButtonTone::Accent, !submitting)
                               .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_modal_submit(w, cx); }))));
-    return gui::div()
-        .id("modal-scrim")
-        .absolute()
-        .inset(px(0))
-        .p(rem(1.25f))
-        .bg(gui::rgba(scrim_color))
-        .block_mouse()
-        .flex()
-        .items_center()
-        .justify_center()
-        .child(std::move(card));
+    return ui::scrim(gui::rgba(scrim_color)).id("modal-scrim").p(rem(1.25f)).child(std::move(card));
 }
 
 void refocus_dialog(Studio& studio, gui::Window& window) {

@@ -38,9 +38,6 @@ auto bind(const Frame& frame, F fn) {
 // The current text of a field.
 std::string text_of(const Frame& frame, const gui::Entity<input::TextInput>& input);
 
-// Texts in the Studio's muted hint colour at `size_rem`.
-gui::Div hint(std::string_view text, float size_rem = 0.75f);
-
 // The pages, each appending its elements to the scroll area.
 void details_page(Frame& frame, gui::Div& scroll);
 void content_page(Frame& frame, gui::Div& scroll);

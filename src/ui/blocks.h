@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/shared_text.h"
 #include "gui/element.h"
@@ -22,6 +23,8 @@ gui::Div app_mark(float size);
 // The standard button holding `label` (already translated). It blocks the mouse for what lies
 // beneath it; callers add the looks and the click listener.
 gui::Div button(gui::ElementId id, std::string_view label);
+// The standard button with `button_hover` and `button_press`, as most buttons of the main window are.
+gui::Div button_with_looks(gui::ElementId id, std::string_view label);
 // The same with the id made of `name` and `index`, for the buttons of a list.
 gui::Div button_with_text(std::string name, std::uint64_t index, core::SharedText label);
 
@@ -31,6 +34,29 @@ gui::Div color_button(gui::ElementId id, std::string_view label, std::uint32_t b
                       bool enabled);
 gui::Div color_button_with_text(gui::ElementId id, std::string label, std::uint32_t background, std::uint32_t text,
                                 bool enabled);
+
+// ---- Shared by both windows' views ----
+
+// A row whose items are centred on the cross axis and spread to both ends.
+gui::Div spread_row();
+// A card: 0.75 rem corners in the panel colour with a 1 px line border.
+gui::Div card();
+// Covers the whole window in `color` and takes every mouse event over it; its child is centred.
+gui::Div scrim(gui::Hsla color);
+// A window's title bar: 36 px of `background` with a line below, the window's drag area wherever no
+// blocking element covers it. Its items stand in a row, centred on the cross axis.
+gui::Div title_bar(gui::ElementId id, std::uint32_t background);
+// A row of a server list: `mark` on the left, then `name` over `detail` in the rest of the width.
+gui::Div server_row(gui::ElementId id, std::uint32_t background, std::uint32_t border, gui::Div mark, gui::Div name,
+                    gui::Div detail);
+// The square a server row shows its logo or letters in, `size` px wide, its content centred and bold.
+gui::Div mark_box(float size);
+// A round dot `size` across, filled with `color`.
+gui::Div dot(gui::Length size, std::uint32_t color);
+// `text` in the muted colour at `size` (0.75 rem unless said).
+gui::Div muted_text(std::string_view text, gui::Length size = gui::rem(0.75f));
+// The soft shadow under dropdowns and dialogs.
+std::vector<gui::BoxShadow> large_shadow();
 
 // The named looks.
 gui::StyleRefinement button_hover();

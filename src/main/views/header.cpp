@@ -18,8 +18,8 @@ using gui::rgb;
 
 namespace {
 
-gui::Div window_button(const char* id, const char* glyph) {
-    return ui::button(id, glyph).size(px(24)).p(px(0)).rounded(rem(0.375f)).flex().items_center().justify_center().text_size(px(11));
+gui::Div window_button(gui::Div button) {
+    return std::move(button).size(px(24)).p(px(0)).rounded(rem(0.375f)).flex().items_center().justify_center().text_size(px(11));
 }
 
 gui::Div update_button(const Launcher& launcher, const model::Release& release, Cx& cx) {
@@ -55,18 +55,8 @@ ui::LanguageMenuHandlers header_language_handlers(Cx& cx) {
 }  // namespace
 
 gui::Div header_bar(const Launcher& launcher, Cx& cx) {
-    auto bar = gui::div()
-                   .id("header")
-                   .h(px(36))
-                   .flex_none()
-                   .p_x(rem(0.75f))
-                   .flex_row()
-                   .items_center()
+    auto bar = ui::title_bar("header", ui::window_color)
                    .gap(px(6))
-                   .bg(rgb(ui::window_color))
-                   .border_b(1)
-                   .border_color(rgb(ui::line_color))
-                   .window_drag_area()
                    .child(ui::app_mark(18).rounded(rem(0.375f)))
                    .child(gui::div().flex_1().flex_row().items_center().gap(rem(0.75f)).child(
                        gui::div().text_size(px(12)).font_weight(gui::FontWeight::extra_bold()).child("ORLO")));
@@ -74,9 +64,9 @@ gui::Div header_bar(const Launcher& launcher, Cx& cx) {
     const bool menu_open = launcher.open_menu == header_language_menu;
     return std::move(bar)
         .child(ui::language_menu("header-language", menu_open, header_language_handlers(cx)))
-        .child(window_button("minimize", "−").hover(ui::button_hover()).active(ui::button_press()).on_click(
+        .child(window_button(ui::button_with_looks("minimize", "−")).on_click(
             [](const gui::ClickEvent&, gui::Window& window, gui::App&) { window.minimize(); }))
-        .child(window_button("close", "×").hover(ui::close_button_hover()).on_click(
+        .child(window_button(ui::button("close", "×").hover(ui::close_button_hover())).on_click(
             [](const gui::ClickEvent&, gui::Window& window, gui::App&) { window.remove_window(); }));
 }
 
