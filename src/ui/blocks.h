@@ -1,41 +1,15 @@
-// The small builders the main window's views are made of (window root, app mark, the standard and
-// coloured buttons) and the named hover and press looks.
+// The builders both windows' views are made of: cards, scrims, title bars, server rows, dots, muted
+// texts and the large shadow. Each window's own named builders put their sizes and colours on these.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/shared_text.h"
 #include "gui/element.h"
 #include "gui/style.h"
 
 namespace ui {
-
-// Fills the window: a clipped, relatively placed flex column in the window colour, with the text
-// colour and the current UI language's font for everything inside.
-gui::Div window_root();
-
-// The square brand mark of `size` px: the mark in the window colour on the accent colour.
-gui::Div app_mark(float size);
-
-// The standard button holding `label` (already translated). It blocks the mouse for what lies
-// beneath it; callers add the looks and the click listener.
-gui::Div button(gui::ElementId id, std::string_view label);
-// The standard button with `button_hover` and `button_press`, as most buttons of the main window are.
-gui::Div button_with_looks(gui::ElementId id, std::string_view label);
-// The same with the id made of `name` and `index`, for the buttons of a list.
-gui::Div button_with_text(std::string name, std::uint64_t index, core::SharedText label);
-
-// A standard button painted in `background` (also its border) with `text` labels. Disabled buttons
-// only look so: opacity 0.6, the arrow cursor and no looks; a caller's listener still runs.
-gui::Div color_button(gui::ElementId id, std::string_view label, std::uint32_t background, std::uint32_t text,
-                      bool enabled);
-gui::Div color_button_with_text(gui::ElementId id, std::string label, std::uint32_t background, std::uint32_t text,
-                                bool enabled);
-
-// ---- Shared by both windows' views ----
 
 // A row whose items are centred on the cross axis and spread to both ends.
 gui::Div spread_row();
@@ -57,19 +31,5 @@ gui::Div dot(gui::Length size, std::uint32_t color);
 gui::Div muted_text(std::string_view text, gui::Length size = gui::rem(0.75f));
 // The soft shadow under dropdowns and dialogs.
 std::vector<gui::BoxShadow> large_shadow();
-
-// The named looks.
-gui::StyleRefinement button_hover();
-gui::StyleRefinement button_press();
-gui::StyleRefinement color_button_hover();
-gui::StyleRefinement color_button_press();
-gui::StyleRefinement menu_toggle_hover();
-gui::StyleRefinement menu_toggle_press();
-// The current language's option lights up differently from the others.
-gui::StyleRefinement language_option_hover(std::string_view code);
-gui::StyleRefinement language_option_press();
-gui::StyleRefinement link_hover();
-gui::StyleRefinement close_button_hover();
-gui::StyleRefinement row_hover();
 
 }  // namespace ui

@@ -67,6 +67,25 @@ gui::Div dropdown(const std::shared_ptr<const LanguageMenuHandlers>& handlers) {
 
 }  // namespace
 
+gui::StyleRefinement menu_toggle_hover() {
+    return gui::StyleRefinement().text_color(rgb(text_color)).bg(rgb(line_color)).border_color(rgb(accent_color));
+}
+
+gui::StyleRefinement menu_toggle_press() {
+    return gui::StyleRefinement().text_color(rgb(accent_color)).bg(rgb(window_color));
+}
+
+gui::StyleRefinement language_option_hover(std::string_view code) {
+    if (code == i18n::current_code())
+        return gui::StyleRefinement().text_color(rgb(on_accent_color)).bg(rgb(accent_hover_color));
+    return gui::StyleRefinement().text_color(rgb(text_color)).bg(rgb(line_color));
+}
+
+gui::StyleRefinement language_option_press() {
+    return gui::StyleRefinement().text_color(rgb(on_accent_color)).bg(rgb(option_press_color));
+}
+
+
 gui::Div language_menu(gui::ElementId id, bool open, LanguageMenuHandlers handlers) {
     auto shared = std::make_shared<const LanguageMenuHandlers>(std::move(handlers));
     const std::string label =

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "gui/element.h"
+#include "gui/style.h"
 
 namespace ui {
 
@@ -18,6 +19,13 @@ struct LanguageMenuHandlers {
     // A click on an option, with its language code.
     std::function<void(std::string_view code, gui::Window&, gui::App&)> choose;
 };
+
+// The looks of the menu's toggle and of its options; the current language's option lights up
+// differently from the others.
+gui::StyleRefinement menu_toggle_hover();
+gui::StyleRefinement menu_toggle_press();
+gui::StyleRefinement language_option_hover(std::string_view code);
+gui::StyleRefinement language_option_press();
 
 // The menu container with element id `id`; a left press over it stops there, so the drag area
 // around it never sees it.

@@ -7,10 +7,11 @@
 #include "gui/gui.h"
 #include "i18n/i18n.h"
 #include "main/views/views.h"
+#include "main/views/main_blocks.h"
 #include "ui/blocks.h"
 #include "ui/palette.h"
-#include "ui/status_summary.h"
-#include "ui/theme.h"
+#include "main/views/status_summary.h"
+#include "main/views/theme.h"
 
 namespace launcher {
 

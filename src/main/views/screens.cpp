@@ -6,8 +6,9 @@
 #include "i18n/i18n.h"
 #include "main/views/views.h"
 #include "studio/studio.h"
+#include "main/views/main_blocks.h"
+#include "main/views/legal_dialog.h"
 #include "ui/blocks.h"
-#include "ui/legal_dialog.h"
 #include "ui/palette.h"
 
 namespace launcher {

@@ -6,9 +6,10 @@
 #include "gui/gui.h"
 #include "i18n/i18n.h"
 #include "main/views/views.h"
+#include "main/views/main_blocks.h"
 #include "ui/blocks.h"
 #include "ui/palette.h"
-#include "ui/search.h"
+#include "main/views/search.h"
 
 namespace launcher {
 

@@ -1,5 +1,5 @@
 // Theme colours of a city page.
-#include "ui/theme.h"
+#include "main/views/theme.h"
 
 #include <array>
 #include <string_view>

@@ -7,8 +7,8 @@
 #include "gui/gui.h"
 #include "gui/testing.h"
 #include "legal/legal.h"
-#include "ui/legal_dialog.h"
-#include "view_fixture.h"
+#include "main/views/legal_dialog.h"
+#include "ui/view_fixture.h"
 
 namespace {
 

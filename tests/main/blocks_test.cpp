@@ -1,4 +1,5 @@
-// The building blocks and looks: the standard and coloured buttons, the app mark, the window root's font per language, and what each named look changes.
+// The main window's building blocks and looks: the standard and coloured buttons, the app mark,
+// the window root's font per language, and what each named look changes (the language menu's too).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,9 +7,10 @@
 
 #include "gui/gui.h"
 #include "gui/testing.h"
-#include "ui/blocks.h"
+#include "main/views/main_blocks.h"
+#include "ui/language_menu.h"
 #include "ui/palette.h"
-#include "view_fixture.h"
+#include "ui/view_fixture.h"
 
 namespace {
 

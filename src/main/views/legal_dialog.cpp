@@ -1,9 +1,10 @@
 // The legal dialog's body and links.
-#include "ui/legal_dialog.h"
+#include "main/views/legal_dialog.h"
 
 #include <string>
 
 #include "i18n/i18n.h"
+#include "main/views/main_blocks.h"
 #include "ui/blocks.h"
 #include "ui/palette.h"
 
