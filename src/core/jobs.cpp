@@ -23,4 +23,8 @@ Status spawn_job(std::move_only_function<void()> job) {
     return {};
 }
 
+void start_job(std::move_only_function<void()> job) {
+    if (!spawn_job(std::move(job))) fatal("failed to spawn thread");
+}
+
 }  // namespace core

@@ -6,8 +6,10 @@
 #include <memory>
 #include <utility>
 
+#include "core/answer.h"
 #include "core/jobs.h"
 #include "core/unicode.h"
+#include "gui/await_answer.h"
 #include "gui/window.h"
 #include "platform/color_dialog.h"
 #include "studio/studio.h"
@@ -16,9 +18,6 @@
 namespace studio {
 
 namespace {
-
-// How often the task that waits for the framework's colour prompt looks for its answer.
-constexpr std::chrono::milliseconds prompt_check_period{50};
 
 std::uint32_t to_rgb(gui::Hsla color) {
     const gui::Rgba c = color.to_rgba();
@@ -83,27 +82,23 @@ core::Receiver<ColorMessage> open_color_prompt(gui::App& app, std::uint32_t init
     options.custom_colors = offered_custom_colors(lease->table());
     // The lock is held until the dialog closes, whether or not the Studio is still there to hear it.
     struct Waiting {
-        core::Receiver<gui::ColorPromptAnswer> answer;
         core::Sender<ColorMessage> sender;
         platform::CustomColors::Lease lease;
     };
-    auto waiting = std::make_shared<std::optional<Waiting>>(
-        Waiting{app.prompt_for_color(std::move(options)), std::move(sender), std::move(*lease)});
-    app.spawn_loop(prompt_check_period, [waiting](gui::App&) {
-        auto got = (*waiting)->answer.try_recv();
-        if (auto* error = std::get_if<core::RecvError>(&got)) {
-            if (*error == core::RecvError::Empty) return true;
-            // The dialog went away without an answer: the sender goes unused, as a dying thread's would.
-        } else {
-            const auto& answer = std::get<gui::ColorPromptAnswer>(got);
-            // Kept for the next dialog whether the user chose a colour or cancelled, as the Windows
-            // dialog keeps the swatches edited in its table either way.
-            if (answer) keep_custom_colors((*waiting)->lease.table(), answer->custom_colors);
-            (void)(*waiting)->sender.send(from_prompt_answer(answer));
-        }
-        waiting->reset();
-        return false;
-    }).detach();
+    auto waiting = std::make_shared<std::optional<Waiting>>(Waiting{std::move(sender), std::move(*lease)});
+    gui::await_answer(
+        app, app.prompt_for_color(std::move(options)),
+        [waiting](gui::App&, std::optional<gui::ColorPromptAnswer> answer) {
+            // A dialog that went away without an answer leaves the sender unused, as a dying thread's would.
+            if (answer) {
+                // Kept for the next dialog whether the user chose a colour or cancelled, as the Windows
+                // dialog keeps the swatches edited in its table either way.
+                if (*answer) keep_custom_colors((*waiting)->lease.table(), (*answer)->custom_colors);
+                (void)(*waiting)->sender.send(from_prompt_answer(*answer));
+            }
+            waiting->reset();
+        },
+        [](gui::App&) { return true; });
     return std::move(receiver);
 }
 
@@ -119,20 +114,15 @@ void Studio::choose_color(std::string_view key, gui::Window& window, Cx& cx) {
         auto owner = launcher_window_handle(native);
         if (!owner) {
             status = owner.error().message();
-            cx.notify();
             return;
         }
-        auto [sender, receiver] = core::channel<ColorMessage>();
-        answer.emplace(std::move(receiver));
-        auto started = core::spawn_job([sender = std::move(sender), initial, handle = *owner]() mutable {
-            color_pick_job(std::move(sender), initial, handle);
+        core::start_job([tx = core::fresh_channel(answer), initial, handle = *owner]() mutable {
+            color_pick_job(std::move(tx), initial, handle);
         });
-        if (!started) core::fatal("failed to spawn thread");
     } else {
         answer.emplace(open_color_prompt(cx.app(), initial));
     }
     color_pick = ColorPick{std::move(*answer), form->draft.id, std::string(key)};
-    cx.notify();
 }
 
 }  // namespace studio

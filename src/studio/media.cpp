@@ -1,9 +1,10 @@
 // Logo and background images: the file prompt, waiting for its answer on the UI thread, checking the
 // answer against the server that is still open, and the upload, removal and download jobs.
 #include <algorithm>
-#include <memory>
+#include <optional>
 #include <utility>
 
+#include "gui/await_answer.h"
 #include "i18n/i18n.h"
 #include "studio/jobs.h"
 #include "studio/studio.h"
@@ -12,9 +13,6 @@ namespace studio {
 
 namespace {
 
-// How often a waiting prompt task looks for the answer.
-constexpr std::chrono::milliseconds prompt_check_period{50};
-
 bool may_manage(std::string_view role) { return role == "owner" || role == "admin"; }
 
 // Waits on the UI thread for the prompt's one answer, then applies it inside an update of the
@@ -22,18 +20,14 @@ bool may_manage(std::string_view role) { return role == "owner" || role == "admi
 template <typename Apply>
 void await_prompt(gui::App& app, core::Receiver<gui::PathPromptAnswer> answer, gui::WeakEntity<Studio> studio,
                   Apply apply) {
-    auto receiver = std::make_shared<core::Receiver<gui::PathPromptAnswer>>(std::move(answer));
-    app.spawn_loop(prompt_check_period, [receiver, studio, apply](gui::App& app) mutable {
-        auto got = receiver->try_recv();
-        if (auto* error = std::get_if<core::RecvError>(&got)) {
-            if (*error == core::RecvError::Empty) return studio.upgrade().has_value();
-            // The prompt ended without answering.
-            got = gui::PathPromptAnswer(core::fail("The file prompt gave no answer"));
-        }
-        auto& value = std::get<gui::PathPromptAnswer>(got);
-        (void)studio.update(app, [&](Studio& s, Studio::Cx& cx) { apply(s, std::move(value), cx); });
-        return false;
-    }).detach();
+    gui::await_answer(
+        app, std::move(answer),
+        [studio, apply](gui::App& app, std::optional<gui::PathPromptAnswer> value) mutable {
+            // A prompt that ended without answering failed.
+            if (!value) value.emplace(core::fail("The file prompt gave no answer"));
+            (void)studio.update(app, [&](Studio& s, Studio::Cx& cx) { apply(s, std::move(*value), cx); });
+        },
+        [studio](gui::App&) { return studio.upgrade().has_value(); });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/answer.h"
 #include "core/jobs.h"
 #include "studio/jobs.h"
 #include "ui/color_text.h"
@@ -14,12 +15,6 @@ namespace studio {
 namespace {
 
 constexpr std::string_view timed_out_text = "The request timed out and may have been saved. Reload before retrying.";
-
-template <typename T>
-bool is_empty(const std::variant<T, core::RecvError>& got) {
-    const auto* error = std::get_if<core::RecvError>(&got);
-    return error && *error == core::RecvError::Empty;
-}
 
 }  // namespace
 
@@ -59,14 +54,13 @@ std::string Studio::form_role() const { return form ? role_for(form->draft.id) :
 
 void Studio::start_job(gui::Duration timeout, std::move_only_function<void(JobContext)> body, Cx& cx) {
     if (job) return;
-    auto [sender, receiver] = core::channel<JobMessage>();
-    job.emplace(std::move(receiver));
+    auto tx = core::fresh_channel(job);
     job_started = cx.app().now();
     job_timeout = timeout;
     status = "Working…";
-    auto started = core::spawn_job([context = JobContext{api_url, session.token, std::move(sender)},
-                                    body = std::move(body)]() mutable { body(std::move(context)); });
-    if (!started) core::fatal("failed to spawn thread");
+    core::start_job([context = JobContext{api_url, session.token, std::move(tx)}, body = std::move(body)]() mutable {
+        body(std::move(context));
+    });
 }
 
 void Studio::reload(Cx& cx) {
@@ -99,39 +93,35 @@ void Studio::start_backgrounds_upload(gui::Duration timeout, std::string server_
 }
 
 void Studio::poll_jobs(Cx& cx) {
-    bool changed = false;
-    if (color_pick) {
-        auto got = color_pick->receiver.try_recv();
-        if (!is_empty(got)) {
-            if (auto* message = std::get_if<ColorMessage>(&got)) {
-                apply_color_message(std::move(*message), cx);
-            } else {
-                color_pick.reset();
-                status = core::task_stopped_text;
-            }
-            changed = true;
-        }
+    const bool coloured = poll_color_pick(cx);
+    const bool answered = poll_job(cx);
+    if (coloured || answered) cx.notify();
+}
+
+bool Studio::poll_color_pick(Cx& cx) {
+    if (!color_pick) return false;
+    auto message = core::try_answer(color_pick->receiver);
+    if (message) apply_color_message(std::move(*message), cx);
+    return message.has_value();
+}
+
+bool Studio::poll_job(Cx& cx) {
+    auto message = core::take_answer(job);
+    if (!message && job && timed_out(cx.app().now())) {
+        job.reset();
+        message = JobMessage(core::fail(std::string(timed_out_text)));
     }
-    if (job) {
-        auto got = job->try_recv();
-        std::optional<JobMessage> message;
-        if (auto* value = std::get_if<JobMessage>(&got)) {
-            message = std::move(*value);
-        } else if (is_empty(got)) {
-            const auto now = cx.app().now();
-            const auto elapsed = job_started && now > *job_started ? now - *job_started : gui::Duration::zero();
-            if (job_started && elapsed > job_timeout) message = JobMessage(core::fail(std::string(timed_out_text)));
-        } else {
-            message = JobMessage(std::unexpected(core::task_stopped_error()));
-        }
-        if (message) {
-            job.reset();
-            job_started.reset();
-            apply_job_message(std::move(*message), cx);
-            changed = true;
-        }
-    }
-    if (changed) cx.notify();
+    if (!message) return false;
+    job_started.reset();
+    apply_job_message(std::move(*message), cx);
+    return true;
+}
+
+// Strictly past the time-out; a clock reading before the start counts as no time at all.
+bool Studio::timed_out(gui::Clock::time_point now) const {
+    if (!job_started) return false;
+    const auto elapsed = now > *job_started ? now - *job_started : gui::Duration::zero();
+    return elapsed > job_timeout;
 }
 
 void Studio::apply_color_message(ColorMessage message, Cx& cx) {

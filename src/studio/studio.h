@@ -169,6 +169,10 @@ private:
     // The job start every starter follows: refused while a job runs, else a new channel, the clock,
     // "Working…" and the body on a detached thread with its sender.
     void start_job(gui::Duration timeout, std::move_only_function<void(JobContext)> body, Cx& cx);
+    // The two receivers of the poll; each answers whether it changed anything.
+    bool poll_color_pick(Cx& cx);
+    bool poll_job(Cx& cx);
+    bool timed_out(gui::Clock::time_point now) const;
     void apply_job_message(JobMessage message, Cx& cx);
     void apply_color_message(ColorMessage message, Cx& cx);
     // The role of the open form's server, or empty without a form.

@@ -38,9 +38,7 @@ gui::Div categories_card(Frame& f, const std::vector<std::string>& names) {
                                    .h(px(24))
                                    .p_x(rem(0.25f))
                                    .p_y(px(0))
-                                   .on_click(bind(f, [name = names[i]](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                                       s.on_remove_category(name, w, cx);
-                                   }))));
+                                   .on_click(gui::bind<&Studio::on_remove_category>(f.cx, names[i]))));
     }
     return panel()
         .id("categories-card")
@@ -49,7 +47,7 @@ gui::Div categories_card(Frame& f, const std::vector<std::string>& names) {
                    .child(heading(i18n::tr("Categories")))
                    .child(small(button("add-category", i18n::tr("Add category"), ButtonTone::Neutral,
                                        f.idle && names.size() < category_limit))
-                              .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_add_category(w, cx); }))))
+                              .on_click(gui::bind<&Studio::on_add_category>(f.cx))))
         .child(std::move(chips));
 }
 
@@ -81,13 +79,9 @@ gui::Div entry_card(Frame& f, const model::Entry& entry, std::size_t index, bool
                    .justify_end()
                    .gap(rem(0.5f))
                    .child(small(indexed_button("edit-" + kind, index, i18n::tr("Edit"), ButtonTone::Neutral, f.idle))
-                              .on_click(bind(f, [index, is_update](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                                  s.on_edit_entry(is_update, index, w, cx);
-                              })))
+                              .on_click(gui::bind<&Studio::on_edit_entry>(f.cx, is_update, index)))
                    .child(small(indexed_button("delete-" + kind, index, i18n::tr("Remove entry"), ButtonTone::Danger, f.idle))
-                              .on_click(bind(f, [index, is_update](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                                  s.delete_entry(is_update, index, w, cx);
-                              }))));
+                              .on_click(gui::bind<&Studio::delete_entry>(f.cx, is_update, index))));
 }
 
 void entry_section(Frame& f, gui::Div& scroll, const std::vector<EntryInputs>& entries, bool is_update) {
@@ -98,9 +92,7 @@ void entry_section(Frame& f, gui::Div& scroll, const std::vector<EntryInputs>& e
                      .child(heading(i18n::tr(is_update ? "Updates" : "City rules")))
                      .child(small(button(is_update ? "add-update" : "add-rule", i18n::tr(is_update ? "Add update" : "Add rule"),
                                          ButtonTone::Neutral, f.idle && entries.size() < entry_limit))
-                                .on_click(bind(f, [is_update](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                                    s.on_add_entry(is_update, w, cx);
-                                }))));
+                                .on_click(gui::bind<&Studio::on_add_entry>(f.cx, is_update))));
     for (std::size_t i = 0; i < entries.size(); ++i) scroll.child(entry_card(f, entries[i].to_entry(f.cx), i, is_update));
 }
 

@@ -31,9 +31,7 @@ gui::Div swatch(Frame& f, const ServerForm& form, std::string_view key) {
         .h(px(46))
         .w_full()
         .justify_between()
-        .on_click(bind(f, [key = std::string(key)](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-            s.on_choose_color(key, w, cx);
-        }))
+        .on_click(gui::bind<&Studio::on_choose_color>(f.cx, std::string(key)))
         .child("#" + ui::hex_color_text(value))
         .child(gui::div()
                    .id("swatch-" + std::string(key))
@@ -96,9 +94,7 @@ gui::Div launch_card(Frame& f, const ServerForm& form) {
                                       form.channel == channel ? ButtonTone::Accent : ButtonTone::Neutral, f.idle)
                            .min_h(px(34))
                            .text_size(rem(0.75f))
-                           .on_click(bind(f, [channel](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                               s.choose_channel(channel, w, cx);
-                           })));
+                           .on_click(gui::bind<&Studio::choose_channel>(f.cx, channel)));
     }
     auto levels = gui::div().flex_row().gap(rem(0.5f));
     for (std::uint8_t level = 0; level < 3; ++level) {
@@ -106,9 +102,7 @@ gui::Div launch_card(Frame& f, const ServerForm& form) {
                          .min_h(px(34))
                          .p_x(rem(1))
                          .text_size(rem(0.75f))
-                         .on_click(bind(f, [level](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                             s.choose_pure_level(level, w, cx);
-                         })));
+                         .on_click(gui::bind<&Studio::choose_pure_level>(f.cx, level)));
     }
     return panel()
         .id("launch-card")

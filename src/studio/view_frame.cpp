@@ -28,17 +28,6 @@ gui::Div header_button(gui::Div button) {
 
 gui::Div studio_header(Frame& f) {
     const bool menu_open = f.studio.language_menu_open;
-    ui::LanguageMenuHandlers menu{
-        .toggle = [weak = f.cx.weak_entity()](bool was_open, gui::Window& window, gui::App& app) {
-            (void)weak.update(app, [&](Studio& s, gui::Context<Studio>& cx) { s.toggle_language_menu(was_open, window, cx); });
-        },
-        .close = [weak = f.cx.weak_entity()](gui::Window& window, gui::App& app) {
-            (void)weak.update(app, [&](Studio& s, gui::Context<Studio>& cx) { s.close_language_menu(window, cx); });
-        },
-        .choose = [weak = f.cx.weak_entity()](std::string_view code, gui::Window& window, gui::App& app) {
-            (void)weak.update(app, [&](Studio& s, gui::Context<Studio>& cx) { s.select_language(code, window, cx); });
-        },
-    };
     return ui::title_bar("studio-header", ui::panel_color)
         .gap(rem(0.5f))
         .child(gui::div()
@@ -60,11 +49,13 @@ gui::Div studio_header(Frame& f) {
                    .text_size(px(12))
                    .font_weight(gui::FontWeight::bold())
                    .child(i18n::tr("ORLO · Server management")))
-        .child(ui::language_menu("studio-language", menu_open, std::move(menu)))
+        .child(ui::language_menu("studio-language", menu_open,
+                                  ui::language_menu_handlers<&Studio::toggle_language_menu, &Studio::close_language_menu,
+                                                             &Studio::select_language>(f.cx)))
         .child(header_button(button("reload-studio", i18n::tr("Reload"), ButtonTone::Neutral, f.idle)
-                                 .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_reload(w, cx); }))))
+                                 .on_click(gui::bind<&Studio::on_reload>(f.cx))))
         .child(header_button(button("close-studio", i18n::tr("Back to Launcher"), ButtonTone::Neutral, true)
-                                 .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.close(w, cx); }))));
+                                 .on_click(gui::bind<&Studio::close>(f.cx))));
 }
 
 gui::Div server_row(Frame& f, std::size_t index, const model::Server& server) {
@@ -77,7 +68,7 @@ gui::Div server_row(Frame& f, std::size_t index, const model::Server& server) {
     if (f.idle) row = row_hover_look(std::move(row).cursor_pointer());
     else row = std::move(row).opacity(disabled_opacity).cursor_default();
     return std::move(row).on_click(
-        bind(f, [server](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_server_row(server, w, cx); }));
+        gui::bind<&Studio::on_server_row>(f.cx, server));
 }
 
 gui::Div studio_sidebar(Frame& f) {
@@ -106,7 +97,7 @@ gui::Div studio_sidebar(Frame& f) {
                           .text_color(rgb(ui::accent_color))
                           .child(i18n::tr("Platform administrator")));
         sidebar.child(button("create-server", i18n::tr("+ Create server"), ButtonTone::Accent, f.idle)
-                          .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_create_server(w, cx); })));
+                          .on_click(gui::bind<&Studio::on_create_server>(f.cx)));
     }
     return std::move(sidebar).child(std::move(list));
 }
@@ -200,9 +191,7 @@ gui::Div tab_bar(Frame& f) {
                       .min_h(px(36))
                       .p_x(rem(0.75f))
                       .text_size(rem(0.75f))
-                      .on_click(bind(f, [number](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                          s.select_tab(number, w, cx);
-                      })));
+                      .on_click(gui::bind<&Studio::select_tab>(f.cx, number)));
     }
     return bar;
 }
@@ -276,7 +265,7 @@ gui::Div busy_overlay(Frame& f) {
         .child(ui::dot(px(12), ui::accent_color))
         .child(gui::div().text_size(rem(1.125f)).font_weight(gui::FontWeight::medium()).child(i18n::tr("Working…")))
         .child(button("leave-pending", i18n::tr("Back to Launcher"), ButtonTone::Neutral, true)
-                   .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.close(w, cx); })));
+                   .on_click(gui::bind<&Studio::close>(f.cx)));
 }
 
 }  // namespace

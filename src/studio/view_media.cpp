@@ -52,9 +52,7 @@ gui::Div image_card(Frame& f, const model::BackgroundImage& image, std::size_t p
                               .min_h(px(34))
                               .p_x(rem(0.75f))
                               .text_size(rem(0.75f))
-                              .on_click(bind(f, [id = image.id](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                                  s.on_remove_background(id, w, cx);
-                              }))));
+                              .on_click(gui::bind<&Studio::on_remove_background>(f.cx, image.id))));
 }
 
 }  // namespace
@@ -79,9 +77,9 @@ void logo_page(Frame& f, gui::Div& scroll) {
             .flex_row()
             .gap(rem(0.75f))
             .child(button("upload-logo", i18n::tr("Choose file & upload"), ButtonTone::Accent, f.idle)
-                       .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_upload_logo(w, cx); })))
+                       .on_click(gui::bind<&Studio::on_upload_logo>(f.cx)))
             .child(button("remove-logo", i18n::tr("Remove logo"), ButtonTone::Danger, f.idle && has_logo)
-                       .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_remove_logo(w, cx); })));
+                       .on_click(gui::bind<&Studio::on_remove_logo>(f.cx)));
     scroll.child(ui::card()
                      .id("logo-card")
                      .flex_col()
@@ -99,7 +97,7 @@ void backgrounds_page(Frame& f, gui::Div& scroll) {
     const bool full = images.size() >= background_limit;
     auto upload_row = gui::div().flex_row().items_center().gap(rem(0.75f)).child(
         button("upload-backgrounds", i18n::tr("Add images"), ButtonTone::Accent, f.idle && !full)
-            .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_upload_backgrounds(w, cx); })));
+            .on_click(gui::bind<&Studio::on_upload_backgrounds>(f.cx)));
     if (full) upload_row.child(ui::muted_text(i18n::tr("Remove an image to add another one")).id("backgrounds-full"));
     scroll.child(panel()
                      .id("slideshow-card")

@@ -43,14 +43,11 @@ gui::Div member_row(Frame& f, std::size_t index, const core::json::Value& member
         .child(indexed_button("edit-member", index, i18n::tr("Edit"), ButtonTone::Neutral, f.idle)
                    .min_h(px(34))
                    .text_size(rem(0.75f))
-                   .on_click(bind(f, [id, role = role ? *role : std::string("viewer")](Studio& s, gui::Window& w,
-                                                                                       gui::Context<Studio>& cx) {
-                       s.on_edit_member(id, role, w, cx);
-                   })))
+                   .on_click(gui::bind<&Studio::on_edit_member>(f.cx, id, role ? *role : std::string("viewer"))))
         .child(indexed_button("remove-member", index, i18n::tr("Revoke"), ButtonTone::Danger, f.idle)
                    .min_h(px(36))
                    .text_size(rem(0.75f))
-                   .on_click(bind(f, [id](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.ask_remove_member(id, w, cx); })));
+                   .on_click(gui::bind<&Studio::ask_remove_member>(f.cx, id)));
 }
 
 gui::Div revoke_card(Frame& f, const std::string& user_id) {
@@ -63,9 +60,9 @@ gui::Div revoke_card(Frame& f, const std::string& user_id) {
                    .flex_row()
                    .gap(rem(0.75f))
                    .child(button("confirm-remove", i18n::tr("Confirm"), ButtonTone::Danger, f.idle)
-                              .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.confirm_remove_member(w, cx); })))
+                              .on_click(gui::bind<&Studio::confirm_remove_member>(f.cx)))
                    .child(button("cancel-remove", i18n::tr("Cancel"), ButtonTone::Neutral, f.idle)
-                              .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.cancel_remove_member(w, cx); }))));
+                              .on_click(gui::bind<&Studio::cancel_remove_member>(f.cx))));
 }
 
 }  // namespace
@@ -79,7 +76,7 @@ void members_page(Frame& f, gui::Div& scroll) {
                                 .gap(rem(0.75f))
                                 .child(heading(i18n::tr("Member roles")))
                                 .child(button("add-member", i18n::tr("Add member"), ButtonTone::Accent, f.idle)
-                                           .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_add_member(w, cx); }))))
+                                           .on_click(gui::bind<&Studio::on_add_member>(f.cx))))
                      .child(ui::muted_text(i18n::tr_args("Owner: {0}", {owner ? std::string_view(*owner) : std::string_view("…")}), rem(0.875f))
                                 .id("owner-line"))
                      .child(ui::muted_text(i18n::tr("Admin: settings and content · Editor: content"))));
@@ -102,7 +99,7 @@ gui::Div save_bar(Frame& f) {
         .justify_end()
         .child(button("save-server", i18n::tr("Save changes"), ButtonTone::Accent, f.idle)
                    .p_x(rem(1.5f))
-                   .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_save(w, cx); })));
+                   .on_click(gui::bind<&Studio::on_save>(f.cx)));
 }
 
 }  // namespace studio::view

@@ -71,9 +71,7 @@ void entry_fields(Frame& f, gui::Div& fields, const StudioModal::EntryEditor& ed
                           .p_y(rem(0.25f))
                           .p_x(rem(0.75f))
                           .text_size(rem(0.75f))
-                          .on_click(bind(f, [name = names[i]](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                              s.choose_entry_category(name, w, cx);
-                          })));
+                          .on_click(gui::bind<&Studio::choose_entry_category>(f.cx, names[i])));
     }
     fields.child(std::move(choices));
 }
@@ -100,9 +98,7 @@ void member_fields(Frame& f, gui::Div& fields, const StudioModal::MemberEditor& 
     for (std::string_view role : {"admin", "editor"}) {
         roles.child(button(std::string(role), i18n::role_label(role),
                            editor.role == role ? ButtonTone::Accent : ButtonTone::Neutral, !f.studio.modal_submitting)
-                        .on_click(bind(f, [role = std::string(role)](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                            s.choose_member_role(role, w, cx);
-                        })));
+                        .on_click(gui::bind<&Studio::choose_member_role>(f.cx, std::string(role))));
     }
     fields.child(std::move(roles)).child(ui::muted_text(i18n::tr("Admin: settings and content · Editor: content")));
 }
@@ -157,9 +153,7 @@ gui::AnyElement modal_layer(Frame& f) {
                     .shadow(ui::large_shadow())
                     .flex_col()
                     .track_focus(f.studio.focus_handle)
-                    .capture_key_down(f.cx.listener([](Studio& s, const gui::KeyDownEvent& e, gui::Window& w, gui::Context<Studio>& cx) {
-                        s.on_dialog_key_down(e, w, cx);
-                    }))
+                    .capture_key_down(gui::bind<&Studio::on_dialog_key_down>(f.cx))
                     .child(gui::div()
                                .id("modal-header")
                                .p_x(rem(1.25f))
@@ -199,9 +193,9 @@ gui::AnyElement modal_layer(Frame& f) {
                    .justify_end()
                    .gap(rem(0.75f))
                    .child(button("modal-cancel", i18n::tr("Cancel"), ButtonTone::Neutral, !submitting)
-                              .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_modal_cancel(w, cx); })))
+                              .on_click(gui::bind<&Studio::on_modal_cancel>(f.cx)))
                    .child(button("modal-submit", i18n::tr(submitting ? "Working…" : text.submit), ButtonTone::Accent, !submitting)
-                              .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_modal_submit(w, cx); }))));
+                              .on_click(gui::bind<&Studio::on_modal_submit>(f.cx))));
     return ui::scrim(gui::rgba(scrim_color)).id("modal-scrim").p(rem(1.25f)).child(std::move(card));
 }
 

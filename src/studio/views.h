@@ -1,6 +1,5 @@
 // What the pieces of the Studio's view share within one frame: the values worked out once before any
-// element is built, the listener helper that binds a click to a Studio handler, and the page builders
-// that `Studio::render` puts together.
+// element is built, and the page builders that `Studio::render` puts together.
 #pragma once
 
 #include <string>
@@ -8,6 +7,7 @@
 #include <utility>
 
 #include "gui/app.h"
+#include "gui/bind.h"
 #include "gui/element.h"
 #include "gui/window.h"
 #include "studio/studio.h"
@@ -26,14 +26,6 @@ struct Frame {
 };
 
 Frame frame_of(Studio& studio, gui::Context<Studio>& cx);
-
-// A listener for any event that runs `fn(Studio&, Window&, Context<Studio>&)` inside an update of the
-// Studio; once the Studio is gone the event does nothing.
-template <typename F>
-auto bind(const Frame& frame, F fn) {
-    return frame.cx.listener([fn = std::move(fn)](Studio& studio, const auto&, gui::Window& window,
-                                                   gui::Context<Studio>& cx) mutable { fn(studio, window, cx); });
-}
 
 // The current text of a field.
 std::string text_of(const Frame& frame, const gui::Entity<input::TextInput>& input);

@@ -41,13 +41,13 @@ gui::Div slide_controls(std::uint64_t index, std::uint64_t count, Cx& cx) {
         .flex_row()
         .items_center()
         .gap(rem(0.5f))
-        .child(arrow("previous-background", "‹").on_click(launcher_click<&Launcher::previous_background>(cx, index, count)))
+        .child(arrow("previous-background", "‹").on_click(gui::bind<&Launcher::previous_background>(cx, index, count)))
         .child(gui::div()
                    .id("slide-counter")
                    .text_size(rem(0.75f))
                    .text_color(rgb(ui::text_color))
                    .child(std::to_string(index + 1) + " / " + std::to_string(count)))
-        .child(arrow("next-background", "›").on_click(launcher_click<&Launcher::next_background>(cx, index, count)));
+        .child(arrow("next-background", "›").on_click(gui::bind<&Launcher::next_background>(cx, index, count)));
 }
 
 gui::Div top_row(const Launcher& launcher, const model::Server& server, const ui::ThemeColors& colors, std::uint64_t index,
@@ -125,13 +125,13 @@ gui::Div button_row(const Launcher& launcher, const model::Server& server, const
                               .p_y(rem(1))
                               .text_size(rem(1.125f))
                               .font_weight(gui::FontWeight::bold())
-                              .on_click(launcher_click<&Launcher::on_play>(cx)))
-                   .child(ui::button_with_looks("favorite", favorite ? "♥" : "♡").p_y(rem(1)).on_click(launcher_click<&Launcher::toggle_favorite>(cx)))
+                              .on_click(gui::bind<&Launcher::on_play>(cx)))
+                   .child(ui::button_with_looks("favorite", favorite ? "♥" : "♡").p_y(rem(1)).on_click(gui::bind<&Launcher::toggle_favorite>(cx)))
                    .child(gui::div().flex_1());
     if (ui::has_discord_invite(server)) {
-        row.child(ui::button_with_looks("server-discord", i18n::tr("Discord")).text_size(rem(0.75f)).on_click(launcher_click<&Launcher::on_server_discord>(cx)));
+        row.child(ui::button_with_looks("server-discord", i18n::tr("Discord")).text_size(rem(0.75f)).on_click(gui::bind<&Launcher::on_server_discord>(cx)));
     }
-    return std::move(row).child(ui::button_with_looks("rules", i18n::tr("City rules")).text_size(rem(0.75f)).on_click(launcher_click<&Launcher::show_rules>(cx)));
+    return std::move(row).child(ui::button_with_looks("rules", i18n::tr("City rules")).text_size(rem(0.75f)).on_click(gui::bind<&Launcher::show_rules>(cx)));
 }
 
 }  // namespace

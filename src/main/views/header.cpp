@@ -34,23 +34,7 @@ gui::Div update_button(const Launcher& launcher, const model::Release& release, 
         .flex()
         .items_center()
         .text_size(px(11))
-        .on_click(launcher_click<&Launcher::on_install_launcher_update>(cx));
-}
-
-// The language menu's presses and choices, bound to the Launcher's weak handle.
-ui::LanguageMenuHandlers header_language_handlers(Cx& cx) {
-    auto weak = cx.weak_entity();
-    return {
-        .toggle = [weak](bool was_open, gui::Window&, gui::App& app) {
-            (void)weak.update(app, [&](Launcher& l, Cx& cx) { l.toggle_menu(header_language_menu, was_open, cx); });
-        },
-        .close = [weak](gui::Window&, gui::App& app) {
-            (void)weak.update(app, [&](Launcher& l, Cx& cx) { l.close_menu(cx); });
-        },
-        .choose = [weak](std::string_view code, gui::Window&, gui::App& app) {
-            (void)weak.update(app, [&](Launcher& l, Cx& cx) { l.choose_language(code, cx); });
-        },
-    };
+        .on_click(gui::bind<&Launcher::on_install_launcher_update>(cx));
 }
 
 }  // namespace
@@ -64,7 +48,9 @@ gui::Div header_bar(const Launcher& launcher, Cx& cx) {
     if (launcher.update) bar.child(update_button(launcher, *launcher.update, cx));
     const bool menu_open = launcher.open_menu == header_language_menu;
     return std::move(bar)
-        .child(ui::language_menu("header-language", menu_open, header_language_handlers(cx)))
+        .child(ui::language_menu("header-language", menu_open,
+                                  ui::language_menu_handlers<&Launcher::toggle_menu, &Launcher::close_menu,
+                                                             &Launcher::choose_language>(cx, header_language_menu)))
         .child(window_button(ui::button_with_looks("minimize", "−")).on_click(
             [](const gui::ClickEvent&, gui::Window& window, gui::App&) { window.minimize(); }))
         .child(window_button(ui::button("close", "×").hover(ui::close_button_hover())).on_click(
@@ -74,7 +60,7 @@ gui::Div header_bar(const Launcher& launcher, Cx& cx) {
 gui::AnyElement legal_screen(const Launcher& launcher, LegalKind kind, Cx& cx) {
     return ui::window_root()
         .child(header_bar(launcher, cx))
-        .child(ui::legal_dialog_body(kind, launcher_click<&Launcher::close_legal>(cx)));
+        .child(ui::legal_dialog_body(kind, gui::bind<&Launcher::close_legal>(cx)));
 }
 
 }  // namespace launcher

@@ -71,7 +71,7 @@ gui::Div updates_panel(const Launcher& launcher, Cx& cx) {
                                  .p_y(rem(0.25f))
                                  .p_x(rem(0.75f))
                                  .text_size(rem(0.75f))
-                                 .on_click(launcher_click<&Launcher::show_updates>(cx)));
+                                 .on_click(gui::bind<&Launcher::show_updates>(cx)));
     auto updates = panel().id("updates-panel").flex_1().min_w(px(0)).gap(rem(0.75f)).p(rem(1.25f)).child(std::move(header));
     if (!server.updates.empty()) {
         const model::Entry& latest = server.updates.front();
@@ -111,7 +111,7 @@ gui::Div content_overlay(const Launcher& launcher, Cx& cx) {
                                             .font_weight(gui::FontWeight::bold())
                                             .child(std::string(rules ? i18n::tr("City rules") : i18n::tr("Server updates"))))
                                  .child(ui::button_with_looks("close-content", i18n::tr("Close"))
-                                            .on_click(launcher_click<&Launcher::close_content>(cx))))
+                                            .on_click(gui::bind<&Launcher::close_content>(cx))))
                       .child(std::move(list));
     return ui::scrim(gui::rgba(content_scrim_color)).id("content-overlay").child(std::move(dialog));
 }

@@ -45,15 +45,15 @@ gui::AnyElement sign_in_panel(const Launcher& launcher, Cx& cx) {
                        .justify_center()
                        .items_center()
                        .text_center()
-                       .on_click(launcher_click<&Launcher::on_discord_sign_in>(cx));
+                       .on_click(gui::bind<&Launcher::on_discord_sign_in>(cx));
     auto legal_links = gui::div()
                            .flex_row()
                            .flex_wrap()
                            .items_center()
                            .justify_center()
                            .gap(rem(0.5f))
-                           .child(ui::legal_link_item(0, LegalKind::Terms, launcher_click<&Launcher::open_legal>(cx, LegalKind::Terms)))
-                           .child(ui::legal_link_item(1, LegalKind::Privacy, launcher_click<&Launcher::open_legal>(cx, LegalKind::Privacy)));
+                           .child(ui::legal_link_item(0, LegalKind::Terms, gui::bind<&Launcher::open_legal>(cx, LegalKind::Terms)))
+                           .child(ui::legal_link_item(1, LegalKind::Privacy, gui::bind<&Launcher::open_legal>(cx, LegalKind::Privacy)));
     auto column = gui::div()
                       .w(px(320))
                       .flex_col()
@@ -92,9 +92,9 @@ gui::AnyElement catalog_state_panel(const Launcher& launcher, Cx& cx) {
                                .text_size(rem(1.5f))
                                .child(std::string(launcher.catalog_rx ? i18n::tr("Loading servers…") : i18n::tr("No servers available"))))
                     .child(ui::muted_text(i18n::translate(launcher.status), rem(0.875f)).id("catalog-status").text_center())
-                    .child(state_button("empty-retry", i18n::tr("Reload"), launcher_click<&Launcher::on_empty_retry>(cx)))
-                    .child(state_button("empty-studio", i18n::tr("Manage servers"), launcher_click<&Launcher::on_manage_servers>(cx)))
-                    .child(state_button("empty-logout", i18n::tr("Sign out"), launcher_click<&Launcher::on_sign_out>(cx)));
+                    .child(state_button("empty-retry", i18n::tr("Reload"), gui::bind<&Launcher::on_empty_retry>(cx)))
+                    .child(state_button("empty-studio", i18n::tr("Manage servers"), gui::bind<&Launcher::on_manage_servers>(cx)))
+                    .child(state_button("empty-logout", i18n::tr("Sign out"), gui::bind<&Launcher::on_sign_out>(cx)));
     return ui::window_root()
         .child(header_bar(launcher, cx))
         .child(gui::div().flex_1().flex_row().items_center().justify_center().child(std::move(card)));

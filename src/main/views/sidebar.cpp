@@ -42,7 +42,7 @@ gui::Div server_card(const model::Server& server, std::uint64_t position, bool s
         .w_full()
         .cursor_pointer()
         .hover(ui::row_hover())
-        .on_click(launcher_click<&Launcher::select_server>(cx, position, server.id));
+        .on_click(gui::bind<&Launcher::select_server>(cx, position, server.id));
 }
 
 gui::Div server_sidebar(const Launcher& launcher, Cx& cx) {
@@ -76,8 +76,8 @@ gui::Div server_sidebar(const Launcher& launcher, Cx& cx) {
                        .pt(rem(1))
                        .flex_col()
                        .gap(rem(0.5f))
-                       .child(sidebar_button("manage", i18n::tr("Manage servers")).on_click(launcher_click<&Launcher::on_manage_servers>(cx)))
-                       .child(sidebar_button("sign-out", i18n::tr("Sign out")).on_click(launcher_click<&Launcher::on_sign_out>(cx)));
+                       .child(sidebar_button("manage", i18n::tr("Manage servers")).on_click(gui::bind<&Launcher::on_manage_servers>(cx)))
+                       .child(sidebar_button("sign-out", i18n::tr("Sign out")).on_click(gui::bind<&Launcher::on_sign_out>(cx)));
     return gui::div()
         .id("sidebar")
         .w(px(238))
@@ -92,7 +92,7 @@ gui::Div server_sidebar(const Launcher& launcher, Cx& cx) {
         .child(gui::div().id("search").child(launcher.search_input))
         .child(sidebar_button("favorites-filter", launcher.favorites_only ? i18n::tr("♥ Saved") : i18n::tr("♡ Favorites"))
                    .p_y(rem(0.5f))
-                   .on_click(launcher_click<&Launcher::toggle_favorites_filter>(cx)))
+                   .on_click(gui::bind<&Launcher::toggle_favorites_filter>(cx)))
         .child(std::move(list))
         .child(std::move(account));
 }
