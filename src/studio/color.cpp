@@ -12,6 +12,7 @@
 #include "gui/await_answer.h"
 #include "gui/window.h"
 #include "platform/color_dialog.h"
+#include "studio/roles.h"
 #include "studio/studio.h"
 #include "ui/color_text.h"
 
@@ -104,8 +105,7 @@ core::Receiver<ColorMessage> open_color_prompt(gui::App& app, std::uint32_t init
 
 void Studio::choose_color(std::string_view key, gui::Window& window, Cx& cx) {
     if (job || color_pick || !form) return;
-    const std::string role = form_role();
-    if (role != "owner" && role != "admin") return;
+    if (!can_manage(form_role())) return;
     if (std::find(color_keys.begin(), color_keys.end(), key) == color_keys.end()) return;
     const std::uint32_t initial = initial_color(form_text(*form, key, cx));
     const gui::NativeWindowHandle native = window.native_handle();

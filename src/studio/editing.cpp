@@ -8,6 +8,7 @@
 #include "model/validate.h"
 #include "service/api.h"
 #include "studio/jobs.h"
+#include "studio/roles.h"
 #include "studio/studio.h"
 
 namespace studio {
@@ -17,8 +18,6 @@ namespace {
 constexpr std::size_t max_entries = 100;
 constexpr std::size_t max_categories = 30;
 constexpr std::string_view draft_updated = "Draft updated. Save changes to publish.";
-
-bool may_edit(std::string_view role) { return role == "owner" || role == "admin" || role == "editor"; }
 
 std::string join(const std::vector<std::string>& names) {
     std::string out;
@@ -49,7 +48,7 @@ void replace_categories(ServerForm& form, std::vector<std::string> names, gui::A
 
 bool submit_dialog(Studio& studio, StudioModal::EntryEditor& editor, gui::Window& window, Studio::Cx& cx) {
     auto& form = studio.form;
-    if (!form || form->draft.id != editor.server_id || !may_edit(studio.role_for(editor.server_id))) return false;
+    if (!form || form->draft.id != editor.server_id || !can_edit_content(studio.role_for(editor.server_id))) return false;
     model::Entry entry = editor.inputs.to_entry(cx);
     entry.title = std::string(core::trim(entry.title));
     entry.category = std::string(core::trim(entry.category));
@@ -73,7 +72,7 @@ bool submit_dialog(Studio& studio, StudioModal::EntryEditor& editor, gui::Window
 
 bool submit_dialog(Studio& studio, StudioModal::CategoryEditor& editor, gui::Window& window, Studio::Cx& cx) {
     auto& form = studio.form;
-    if (!form || form->draft.id != editor.server_id || !may_edit(studio.role_for(editor.server_id))) return false;
+    if (!form || form->draft.id != editor.server_id || !can_edit_content(studio.role_for(editor.server_id))) return false;
     const std::string name = trimmed_text(editor.name, cx);
     auto names = form_categories(*form, cx);
     if (auto message = validate_category(name, names)) {
@@ -87,13 +86,13 @@ bool submit_dialog(Studio& studio, StudioModal::CategoryEditor& editor, gui::Win
 
 bool submit_dialog(Studio& studio, StudioModal::MemberEditor& editor, gui::Window& window, Studio::Cx& cx) {
     const auto& form = studio.form;
-    if (!form || form->draft.id != editor.server_id || studio.role_for(editor.server_id) != "owner") return false;
+    if (!form || form->draft.id != editor.server_id || !can_manage_members(studio.role_for(editor.server_id))) return false;
     std::string user_id = trimmed_text(editor.user_id, cx);
     if (!is_member_id(user_id)) {
         studio.set_modal_error_text("Discord ID must contain 17–20 digits", window, cx);
         return false;
     }
-    if (editor.role != "admin" && editor.role != "editor") {
+    if (!is_member_role(editor.role)) {
         studio.set_modal_error_text("Choose Admin or Editor", window, cx);
         return false;
     }
@@ -139,7 +138,7 @@ void Studio::save(Cx& cx) {
     if (!form) return;
     model::Server server = form->to_server(cx);
     const std::string role = role_for(server.id);
-    if (!may_edit(role)) {
+    if (!can_edit_content(role)) {
         status = "You do not have permission to edit";
         return;
     }
@@ -149,7 +148,11 @@ void Studio::save(Cx& cx) {
     }
     core::Result<std::string> path;
     core::json::Value body = core::json::Value::object();
-    if (role == "editor") {
+    if (can_manage(role)) {
+        path = service::server_path(server.id);
+        body = server.to_json_value();
+    } else {
+        // An editor sends the content alone.
         path = service::server_path(server.id, "/content");
         body["revision"] = server.revision;
         body["categories"] = server.categories;
@@ -160,9 +163,6 @@ void Studio::save(Cx& cx) {
         };
         body["rules"] = entries(server.rules);
         body["updates"] = entries(server.updates);
-    } else {
-        path = service::server_path(server.id);
-        body = server.to_json_value();
     }
     if (!path) {
         status = path.error().message();
@@ -208,7 +208,7 @@ void Studio::close_modal(gui::Window& window, Cx&) {
 }
 
 void Studio::open_entry_editor(bool is_update, std::optional<std::size_t> index, gui::Window& window, Cx& cx) {
-    if (!form || !may_edit(form_role())) return;
+    if (!form || !can_edit_content(form_role())) return;
     const auto& list = is_update ? form->updates : form->rules;
     model::Entry start;
     if (index && *index < list.size()) start = list[*index].to_entry(cx);
@@ -217,12 +217,12 @@ void Studio::open_entry_editor(bool is_update, std::optional<std::size_t> index,
 }
 
 void Studio::open_category_editor(gui::Window& window, Cx& cx) {
-    if (!form || !may_edit(form_role())) return;
+    if (!form || !can_edit_content(form_role())) return;
     open_modal(StudioModal{StudioModal::CategoryEditor{form->draft.id, new_input("", cx)}}, window, cx);
 }
 
 void Studio::open_member_editor(std::string user_id, std::string role, gui::Window& window, Cx& cx) {
-    if (!form || form_role() != "owner") return;
+    if (!form || !can_manage_members(form_role())) return;
     const bool editing = !user_id.empty();
     open_modal(StudioModal{StudioModal::MemberEditor{form->draft.id, new_input(user_id, cx), std::move(role), editing}},
                window, cx);
@@ -249,7 +249,7 @@ void Studio::submit_modal(gui::Window& window, Cx& cx) {
 }
 
 void Studio::remove_category(std::string name, Cx& cx) {
-    if (!form || !may_edit(form_role())) return;
+    if (!form || !can_edit_content(form_role())) return;
     if (category_in_use(form->rules, form->updates, name, cx)) {
         status = "This category is used by an entry";
         return;

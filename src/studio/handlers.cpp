@@ -5,6 +5,7 @@
 
 #include "gui/window.h"
 #include "i18n/i18n.h"
+#include "studio/roles.h"
 #include "studio/studio.h"
 
 namespace studio {
@@ -180,7 +181,7 @@ void Studio::choose_entry_category(std::string_view category, gui::Window& windo
 }
 
 void Studio::choose_member_role(std::string_view role, gui::Window& window, Cx& cx) {
-    if (!modal || (role != "admin" && role != "editor")) return;
+    if (!modal || !is_member_role(role)) return;
     auto* editor = std::get_if<StudioModal::MemberEditor>(&modal->modal.value);
     if (!editor) return;
     editor->role = std::string(role);

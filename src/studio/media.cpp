@@ -7,13 +7,12 @@
 #include "gui/await_answer.h"
 #include "i18n/i18n.h"
 #include "studio/jobs.h"
+#include "studio/roles.h"
 #include "studio/studio.h"
 
 namespace studio {
 
 namespace {
-
-bool may_manage(std::string_view role) { return role == "owner" || role == "admin"; }
 
 // Waits on the UI thread for the prompt's one answer, then applies it inside an update of the
 // Studio; once the Studio is gone the answer is dropped.
@@ -49,7 +48,7 @@ void await_backgrounds_picker(gui::App& app, core::Receiver<gui::PathPromptAnswe
 }
 
 void Studio::pick_logo(Cx& cx) {
-    if (!form || form->is_new || !may_manage(form_role())) return;
+    if (!form || form->is_new || !can_manage(form_role())) return;
     gui::PathPromptOptions options;
     options.files = true;
     options.directories = false;
@@ -95,7 +94,7 @@ void Studio::on_backgrounds_picked(std::string server_id, gui::PathPromptAnswer 
 }
 
 void Studio::remove_logo(Cx& cx) {
-    if (!form || !may_manage(form_role())) return;
+    if (!form || !can_manage(form_role())) return;
     start_job(short_job_timeout,
               [id = form->draft.id](JobContext job) mutable { remove_logo_job(std::move(job), std::move(id)); }, cx);
 }

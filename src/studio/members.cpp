@@ -3,6 +3,7 @@
 
 #include "service/api.h"
 #include "studio/jobs.h"
+#include "studio/roles.h"
 #include "studio/studio.h"
 
 namespace studio {
@@ -19,7 +20,7 @@ void Studio::load_members(Cx& cx) {
 }
 
 void Studio::start_member_change(std::string user_id, std::optional<std::string> role, Cx& cx) {
-    if (!form || form_role() != "owner") return;
+    if (!form || !can_manage_members(form_role())) return;
     if (!is_member_id(user_id)) {
         status = "Discord ID must contain 17–20 digits";
         return;

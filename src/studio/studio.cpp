@@ -8,6 +8,7 @@
 #include "core/answer.h"
 #include "core/jobs.h"
 #include "studio/jobs.h"
+#include "studio/roles.h"
 #include "ui/color_text.h"
 
 namespace studio {
@@ -29,26 +30,9 @@ gui::Entity<Studio> new_studio_entity(gui::App& app, std::string api_url, model:
         [&](Studio::Cx& cx) { return Studio(std::move(api_url), std::move(session), cx); });
 }
 
-bool Studio::is_platform_admin() const {
-    if (!user.is_object()) return false;
-    const auto admin = user.find("platform_admin");
-    return admin != user.end() && admin->is_boolean() && admin->get<bool>();
-}
+bool Studio::is_platform_admin() const { return UserRecord::read(user).platform_admin; }
 
-std::string Studio::role_for(std::string_view server_id) const {
-    if (!user.is_object()) return {};
-    if (is_platform_admin()) return "owner";
-    const auto roles = user.find("roles");
-    if (roles == user.end() || !roles->is_array()) return {};
-    for (const auto& element : *roles) {
-        if (!element.is_object()) continue;
-        const auto id = element.find("server_id");
-        if (id == element.end() || !id->is_string() || id->get_ref<const std::string&>() != server_id) continue;
-        const auto role = element.find("role");
-        return role != element.end() && role->is_string() ? role->get<std::string>() : std::string();
-    }
-    return {};
-}
+std::string Studio::role_for(std::string_view server_id) const { return UserRecord::read(user).role_for(server_id); }
 
 std::string Studio::form_role() const { return form ? role_for(form->draft.id) : std::string(); }
 

@@ -64,7 +64,7 @@ gui::Div server_row(Frame& f, std::size_t index, const model::Server& server) {
                               selected ? ui::accent_color : ui::line_color,
                               ui::mark_box(32).text_color(rgb(ui::accent_color)).child(name_initial(server.name)),
                               gui::div().font_weight(gui::FontWeight::medium()).child(server.name),
-                              gui::div().child(i18n::role_label(f.studio.role_for(server.id))));
+                              gui::div().child(i18n::role_label(f.user.role_for(server.id))));
     if (f.idle) row = row_hover_look(std::move(row).cursor_pointer());
     else row = std::move(row).opacity(disabled_opacity).cursor_default();
     return std::move(row).on_click(
@@ -76,7 +76,7 @@ gui::Div studio_sidebar(Frame& f) {
     std::size_t listed = 0;
     for (std::size_t i = 0; i < f.studio.servers.size(); ++i) {
         const auto& server = f.studio.servers[i];
-        if (f.studio.role_for(server.id).empty()) continue;
+        if (f.user.role_for(server.id).empty()) continue;
         ++listed;
         list.child(server_row(f, i, server));
     }
@@ -90,7 +90,7 @@ gui::Div studio_sidebar(Frame& f) {
                        .child(ui::spread_row()
                                   .child(heading(i18n::tr("Your servers")))
                                   .child(ui::muted_text(std::to_string(listed)).id("server-count")));
-    if (f.platform_admin) {
+    if (f.user.platform_admin) {
         sidebar.child(gui::div()
                           .id("platform-admin")
                           .text_size(rem(0.75f))
@@ -168,7 +168,7 @@ constexpr std::array<TabEntry, 5> tab_order{{
 bool tab_shown(const Frame& f, StudioTab tab) {
     switch (tab) {
         case StudioTab::Content: return true;
-        case StudioTab::Members: return f.role == "owner";
+        case StudioTab::Members: return f.can_manage_members;
         default: return f.can_manage;
     }
 }
@@ -215,7 +215,7 @@ gui::Div page_area(Frame& f) {
     else if (tab == StudioTab::Content && f.can_edit_content) content_page(f, scroll);
     else if (tab == StudioTab::Logo && f.can_manage) logo_page(f, scroll);
     else if (tab == StudioTab::Backgrounds && f.can_manage) backgrounds_page(f, scroll);
-    else if (tab == StudioTab::Members && f.role == "owner") members_page(f, scroll);
+    else if (tab == StudioTab::Members && f.can_manage_members) members_page(f, scroll);
     else scroll.child(read_only_notice());
     return scroll;
 }
@@ -273,10 +273,11 @@ gui::Div busy_overlay(Frame& f) {
 Frame frame_of(Studio& studio, gui::Context<Studio>& cx) {
     Frame f{studio, cx};
     f.idle = studio.is_idle();
-    f.platform_admin = studio.is_platform_admin();
-    if (studio.form) f.role = studio.role_for(studio.form->draft.id);
-    f.can_manage = f.role == "owner" || f.role == "admin";
-    f.can_edit_content = f.can_manage || f.role == "editor";
+    f.user = UserRecord::read(studio.user);
+    if (studio.form) f.role = f.user.role_for(studio.form->draft.id);
+    f.can_manage = can_manage(f.role);
+    f.can_edit_content = can_edit_content(f.role);
+    f.can_manage_members = can_manage_members(f.role);
     return f;
 }
 

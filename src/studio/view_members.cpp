@@ -3,6 +3,7 @@
 #include <string>
 
 #include "i18n/i18n.h"
+#include "studio/roles.h"
 #include "studio/views.h"
 #include "ui/blocks.h"
 #include "ui/palette.h"
@@ -17,14 +18,6 @@ using gui::rgb;
 
 constexpr std::uint32_t revoke_card_color = 0x302326;
 constexpr std::uint32_t revoke_border_color = 0x6D3E48;
-
-// The text under `key` of a JSON object, or nothing when it is missing or of another kind.
-const std::string* text_at(const core::json::Value& value, std::string_view key) {
-    if (!value.is_object()) return nullptr;
-    auto it = value.find(key);
-    if (it == value.end() || !it->is_string()) return nullptr;
-    return it->get_ptr<const std::string*>();
-}
 
 gui::Div member_row(Frame& f, std::size_t index, const core::json::Value& member) {
     const std::string* user_id = text_at(member, "user_id");

@@ -10,6 +10,7 @@
 #include "gui/bind.h"
 #include "gui/element.h"
 #include "gui/window.h"
+#include "studio/roles.h"
 #include "studio/studio.h"
 #include "studio/view_blocks.h"
 
@@ -18,11 +19,12 @@ namespace studio::view {
 struct Frame {
     Studio& studio;
     gui::Context<Studio>& cx;
-    bool idle = false;            // no job and no colour dialog running
-    bool platform_admin = false;  // the user record says so
-    std::string role;             // the user's role for the open form's server; empty without a form
-    bool can_manage = false;      // owner or admin
-    bool can_edit_content = false;  // owner, admin or editor
+    bool idle = false;  // no job and no colour dialog running
+    UserRecord user;    // read once for the whole frame
+    std::string role;   // the user's role for the open form's server; empty without a form
+    bool can_manage = false;
+    bool can_edit_content = false;
+    bool can_manage_members = false;
 };
 
 Frame frame_of(Studio& studio, gui::Context<Studio>& cx);
