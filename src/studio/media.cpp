@@ -58,7 +58,7 @@ void Studio::pick_logo(Cx& cx) {
 }
 
 void Studio::pick_backgrounds(Cx& cx) {
-    if (!form || form->is_new || form->draft.backgrounds.size() >= max_backgrounds) return;
+    if (!form || form->is_new || !can_manage(form_role()) || form->draft.backgrounds.size() >= max_backgrounds) return;
     const std::size_t free_places = max_backgrounds - form->draft.backgrounds.size();
     gui::PathPromptOptions options;
     options.files = true;
@@ -111,7 +111,7 @@ void Studio::load_backgrounds(Cx& cx) {
 }
 
 void Studio::remove_background(std::string background_id, Cx& cx) {
-    if (!form) return;
+    if (!form || !can_manage(form_role())) return;
     start_job(long_job_timeout,
               [id = form->draft.id, background_id = std::move(background_id)](JobContext job) mutable {
                   remove_background_job(std::move(job), std::move(id), std::move(background_id));

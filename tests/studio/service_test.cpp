@@ -120,6 +120,29 @@ TEST_F(AgainstService, ViewerMayNotSaveAndNothingIsSent) {
     EXPECT_EQ(svc.request_count({"PUT", "/api/servers/*"}), 0u);
 }
 
+TEST_F(AgainstService, OnlyOwnersAndAdminsChangeTheLogoAndBackgrounds) {
+    put_server("alpha", "Alpha");
+    svc.set_logo("alpha", test_service::images::webp(32, 32));
+    svc.add_background("alpha", "bg-1", test_service::images::webp(32, 32));
+    svc.set_member("alpha", member_id, "editor");
+    open_server("alpha", member_token_, member_id);
+    using Handler = std::function<void(Studio&, gui::Window&, Studio::Cx&)>;
+    const std::pair<const char*, Handler> cases[] = {
+        {"upload-logo", [](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); }},
+        {"remove-logo", [](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_remove_logo(w, cx); }},
+        {"upload-backgrounds", [](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_backgrounds(w, cx); }},
+        {"remove-background", [](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_remove_background("bg-1", w, cx); }},
+    };
+    for (const auto& [name, handler] : cases) {
+        SCOPED_TRACE(name);
+        act(handler);
+        EXPECT_FALSE(busy());
+        EXPECT_TRUE(app.platform().prompts.empty());
+    }
+    EXPECT_EQ(svc.request_count({"DELETE", "/api/servers/*"}), 0u);
+    EXPECT_TRUE(svc.background("alpha", "bg-1").has_value());
+}
+
 TEST_F(AgainstService, StaleRevisionIsRefusedWithTheServicesMessage) {
     auto record = put_server("alpha", "Alpha");
     open_server("alpha");
