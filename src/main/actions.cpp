@@ -62,14 +62,18 @@ void Launcher::install_update(Cx&) {
     });
 }
 
-void Launcher::sign_out(Cx&) {
+std::optional<model::Session> Launcher::end_session() {
     studio.reset();
     content.reset();
     servers.clear();
     statuses.clear();
     catalog_rx.reset();
     status_rx.reset();
-    std::optional<model::Session> ended = std::exchange(session, std::nullopt);
+    return std::exchange(session, std::nullopt);
+}
+
+void Launcher::sign_out(Cx&) {
+    std::optional<model::Session> ended = end_session();
     if (!ended) return;
     core::start_job([tx = core::fresh_channel(action_rx), base = api_base, token = std::move(ended->token)]() mutable {
         run_sign_out(std::move(tx), std::move(base), std::move(token));

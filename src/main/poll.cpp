@@ -106,15 +106,7 @@ bool poll_action(Launcher& l) {
     }
     // An open Studio holds the expired token too; after the next sign-in, maybe as someone else, it
     // must not come back.
-    if (answer->error().is_session_expired()) {
-        l.studio.reset();
-        l.session.reset();
-        l.content.reset();
-        l.servers.clear();
-        l.statuses.clear();
-        l.catalog_rx.reset();
-        l.status_rx.reset();
-    }
+    if (answer->error().is_session_expired()) l.end_session();
     l.status = "Failed: " + answer->error().message();
     return true;
 }
