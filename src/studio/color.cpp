@@ -103,7 +103,7 @@ core::Receiver<ColorMessage> open_color_prompt(gui::App& app, std::uint32_t init
     return std::move(receiver);
 }
 
-void Studio::choose_color(std::string_view key, gui::Window& window, Cx& cx) {
+void Studio::choose_color(FormKey key, gui::Window& window, Cx& cx) {
     if (job || color_pick || !form) return;
     if (!can_manage(form_role())) return;
     if (std::find(color_keys.begin(), color_keys.end(), key) == color_keys.end()) return;
@@ -122,7 +122,7 @@ void Studio::choose_color(std::string_view key, gui::Window& window, Cx& cx) {
     } else {
         answer.emplace(open_color_prompt(cx.app(), initial));
     }
-    color_pick = ColorPick{std::move(*answer), form->draft.id, std::string(key)};
+    color_pick = ColorPick{std::move(*answer), form->draft.id, key};
 }
 
 }  // namespace studio

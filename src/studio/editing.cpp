@@ -39,7 +39,7 @@ void focus_first_field(const StudioModal& modal, const gui::FocusHandle& fallbac
 }
 
 void replace_categories(ServerForm& form, std::vector<std::string> names, gui::App& app) {
-    const std::pair<std::string_view, std::string> categories[] = {{"categories", join(names)}};
+    const FormText categories[] = {{"categories", join(names)}};
     create_form_inputs(categories, form.inputs, app);
 }
 

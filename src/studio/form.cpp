@@ -38,7 +38,7 @@ model::Entry EntryInputs::to_entry(gui::App& app) const {
 }
 
 ServerForm ServerForm::from_server(model::Server server, bool is_new, std::string_view owner, gui::App& app) {
-    const std::pair<std::string_view, std::string> initial[] = {
+    const FormText initial[] = {
         {"id", server.id},
         {"owner", std::string(owner)},
         {"name", server.name},
@@ -68,7 +68,7 @@ ServerForm ServerForm::from_server(model::Server server, bool is_new, std::strin
 
 model::Server ServerForm::to_server(gui::App& app) const {
     model::Server server = draft;
-    auto text = [&](std::string_view key) { return form_text(*this, key, app); };
+    auto text = [&](FormKey key) { return form_text(*this, key, app); };
     if (is_new) server.id = std::string(core::trim(text("id")));
     server.name = text("name");
     server.category = text("category");
@@ -92,26 +92,25 @@ model::Server ServerForm::to_server(gui::App& app) const {
     return server;
 }
 
-const InputHandle& ServerForm::input(std::string_view key) const {
-    const auto it = inputs.find(key);
+const InputHandle& ServerForm::input(FormKey key) const {
+    const auto it = inputs.find(key.name());
     if (it == inputs.end()) core::fatal("no entry found for key");
     return it->second;
 }
 
-std::string form_text(const ServerForm& form, std::string_view key, gui::App& app) {
+std::string form_text(const ServerForm& form, FormKey key, gui::App& app) {
     return text_of(form.input(key), app);
 }
 
 InputHandle new_input(std::string_view text, gui::App& app) { return input::TextInput::new_entity(app, text); }
 
-void create_form_inputs(std::span<const std::pair<std::string_view, std::string>> pairs, FormInputs& inputs,
-                        gui::App& app) {
-    for (const auto& [key, text] : pairs) {
+void create_form_inputs(std::span<const FormText> texts, FormInputs& inputs, gui::App& app) {
+    for (const auto& [key, text] : texts) {
         auto input = new_input(text, app);
-        if (auto it = inputs.find(key); it != inputs.end()) {
+        if (auto it = inputs.find(key.name()); it != inputs.end()) {
             it->second = std::move(input);
         } else {
-            inputs.emplace(std::string(key), std::move(input));
+            inputs.emplace(std::string(key.name()), std::move(input));
         }
     }
 }

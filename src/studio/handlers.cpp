@@ -55,7 +55,7 @@ void Studio::select_language(std::string_view code, gui::Window&, Cx& cx) {
     cx.notify();
 }
 
-void Studio::on_choose_color(std::string_view key, gui::Window& window, Cx& cx) {
+void Studio::on_choose_color(FormKey key, gui::Window& window, Cx& cx) {
     choose_color(key, window, cx);
     cx.notify();
 }

@@ -118,7 +118,7 @@ void Studio::apply_color_message(ColorMessage message, Cx& cx) {
     if (!*message) return;  // cancelled
     if (!form || form->draft.id != pick.server_id) return;
     // A colour has 24 bits; the field gets exactly six digits.
-    const std::pair<std::string_view, std::string> chosen[] = {{pick.key, ui::hex_color_text(**message & 0xFFFFFF)}};
+    const FormText chosen[] = {{pick.key, ui::hex_color_text(**message & 0xFFFFFF)}};
     create_form_inputs(chosen, form->inputs, cx);
     status = "Draft updated. Save changes to publish.";
 }

@@ -125,7 +125,7 @@ public:
     void remove_background(std::string background_id, Cx& cx);
 
     // ---- Colours and members ----
-    void choose_color(std::string_view key, gui::Window& window, Cx& cx);
+    void choose_color(FormKey key, gui::Window& window, Cx& cx);
     void load_members(Cx& cx);
     void start_member_change(std::string user_id, std::optional<std::string> role, Cx& cx);
 
@@ -138,7 +138,7 @@ public:
     void toggle_language_menu(bool was_open, gui::Window& window, Cx& cx);
     void close_language_menu(gui::Window& window, Cx& cx);
     void select_language(std::string_view code, gui::Window& window, Cx& cx);
-    void on_choose_color(std::string_view key, gui::Window& window, Cx& cx);
+    void on_choose_color(FormKey key, gui::Window& window, Cx& cx);
     void choose_channel(model::UpdateChannel channel, gui::Window& window, Cx& cx);
     void choose_pure_level(std::uint8_t level, gui::Window& window, Cx& cx);
     void on_add_category(gui::Window& window, Cx& cx);

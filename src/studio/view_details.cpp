@@ -24,17 +24,17 @@ constexpr std::uint32_t unreadable_color = ui::raised_color;
 // Columns sharing a row equally, each able to shrink below its content.
 gui::Div half(gui::AnyElement child) { return gui::div().flex_1().min_w(px(0)).child(std::move(child)); }
 
-gui::Div swatch(Frame& f, const ServerForm& form, std::string_view key) {
+gui::Div swatch(Frame& f, const ServerForm& form, FormKey key) {
     const std::uint32_t value = ui::parse_hex_color(core::trim(form_text(form, key, f.cx)), unreadable_color);
     // A neutral button 46 px high across its column, the value at one end and its colour at the other.
-    return button_frame("choose-color-" + std::string(key), ButtonTone::Neutral, f.idle)
+    return button_frame("choose-color-" + std::string(key.name()), ButtonTone::Neutral, f.idle)
         .h(px(46))
         .w_full()
         .justify_between()
-        .on_click(gui::bind<&Studio::on_choose_color>(f.cx, std::string(key)))
+        .on_click(gui::bind<&Studio::on_choose_color>(f.cx, key))
         .child("#" + ui::hex_color_text(value))
         .child(gui::div()
-                   .id("swatch-" + std::string(key))
+                   .id("swatch-" + std::string(key.name()))
                    .size(px(26))
                    .flex_none()
                    .rounded(rem(0.375f))
@@ -42,7 +42,7 @@ gui::Div swatch(Frame& f, const ServerForm& form, std::string_view key) {
                    .bg(rgb(value & 0xFFFFFF)));
 }
 
-gui::Div colour_column(Frame& f, const ServerForm& form, std::string_view label, std::string_view key) {
+gui::Div colour_column(Frame& f, const ServerForm& form, std::string_view label, FormKey key) {
     return gui::div()
         .flex_1()
         .min_w(px(0))

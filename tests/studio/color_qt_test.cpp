@@ -54,10 +54,10 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    std::string text(std::string_view key) {
+    std::string text(studio::FormKey key) {
         return act([&](Studio& s, gui::Window&, Studio::Cx& cx) { return studio::form_text(*s.form, key, cx); });
     }
-    QColorDialog* choose(std::string_view key) {
+    QColorDialog* choose(studio::FormKey key) {
         act([&](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_choose_color(key, w, cx); });
         qt.process_events();
         auto dialogs = open_dialogs();
@@ -80,7 +80,7 @@ public:
 
 TEST_F(QtColorDialog, ChosenColoursReachTheFormThroughThePoll) {
     struct Case {
-        std::string_view key;
+        studio::FormKey key;
         QColor chosen;
         std::string text;
     } cases[] = {{"accent", QColor(255, 0, 0), "FF0000"}, {"text", QColor(0, 0, 5), "000005"}};

@@ -83,7 +83,7 @@ protected:
         qt.process_events();
     }
     void retype(const studio::InputHandle& field, std::string_view text) { retype_field(*window, qt.app(), field, text); }
-    studio::InputHandle form_input(std::string_view key) {
+    studio::InputHandle form_input(studio::FormKey key) {
         return view->get<studio::InputHandle>([&](const Studio& s) { return s.form->input(key); });
     }
     template <typename Dialog>

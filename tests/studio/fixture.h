@@ -103,12 +103,12 @@ public:
         });
     }
 
-    std::string text(std::string_view key) {
+    std::string text(studio::FormKey key) {
         return act([&](Studio& s, gui::Window&, Studio::Cx& cx) { return studio::form_text(*s.form, key, cx); });
     }
-    void type(std::string_view key, std::string_view value) {
+    void type(studio::FormKey key, std::string_view value) {
         act([&](Studio& s, gui::Window&, Studio::Cx& cx) {
-            const std::pair<std::string_view, std::string> typed[] = {{key, std::string(value)}};
+            const studio::FormText typed[] = {{key, std::string(value)}};
             studio::create_form_inputs(typed, s.form->inputs, cx);
         });
     }

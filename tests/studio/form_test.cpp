@@ -49,7 +49,7 @@ TEST(ServerForm, RoundTripKeepsEveryValueAndTheInitialTexts) {
     EXPECT_EQ(form.to_server(app), server);
 
     struct Case {
-        std::string_view key;
+        studio::FormKey key;
         std::string text;
     } cases[] = {
         {"id", "neon"},           {"owner", "100000000000000001"}, {"name", "  Neon Harbour "},
@@ -57,7 +57,7 @@ TEST(ServerForm, RoundTripKeepsEveryValueAndTheInitialTexts) {
         {"background", "271D35"}, {"subtitle", "Welcome"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(c.key.name());
         EXPECT_EQ(studio::form_text(form, c.key, app), c.text);
     }
     EXPECT_EQ(form.rules.size(), 2u);
@@ -69,7 +69,7 @@ TEST(ServerForm, TypedTextsBecomeTheServerAsTheRulesSay) {
     gui::TestApp app;
     struct Case {
         const char* name;
-        std::string_view key;
+        studio::FormKey key;
         std::string typed;
         std::function<bool(const model::Server&)> holds;
     } cases[] = {
@@ -86,7 +86,7 @@ TEST(ServerForm, TypedTextsBecomeTheServerAsTheRulesSay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ServerForm form = ServerForm::from_server(sample_server(), false, "", app);
-        const std::pair<std::string_view, std::string> typed[] = {{c.key, c.typed}};
+        const studio::FormText typed[] = {{c.key, c.typed}};
         studio::create_form_inputs(typed, form.inputs, app);
         EXPECT_TRUE(c.holds(form.to_server(app)));
     }
@@ -95,7 +95,7 @@ TEST(ServerForm, TypedTextsBecomeTheServerAsTheRulesSay) {
 TEST(ServerForm, NewFormTakesItsTrimmedIdFromTheInput) {
     gui::TestApp app;
     ServerForm form = ServerForm::from_server(model::Server{}, true, "", app);
-    const std::pair<std::string_view, std::string> typed[] = {{"id", "  fresh-city "}};
+    const studio::FormText typed[] = {{"id", "  fresh-city "}};
     studio::create_form_inputs(typed, form.inputs, app);
     EXPECT_EQ(form.to_server(app).id, "fresh-city");
 }
@@ -115,7 +115,7 @@ TEST(ServerForm, GameBuildTextReadsOrBecomesZeroThatTheValidatorRefuses) {
     }
     gui::TestApp app;
     ServerForm form = ServerForm::from_server(sample_server(), false, "", app);
-    const std::pair<std::string_view, std::string> typed[] = {{"game_build", "1.0"}};
+    const studio::FormText typed[] = {{"game_build", "1.0"}};
     studio::create_form_inputs(typed, form.inputs, app);
     auto valid = model::validate_server(form.to_server(app));
     ASSERT_FALSE(valid);

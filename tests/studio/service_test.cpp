@@ -165,7 +165,7 @@ TEST_F(AgainstService, PlatformAdminCreatesAServer) {
         auto& form = std::get<studio::StudioModal::CreateServer>(s.modal->modal.value).form;
         EXPECT_EQ(studio::form_text(form, "owner", cx), admin_id);
         EXPECT_EQ(studio::form_text(form, "address", cx), "127.0.0.1:30120");
-        const std::pair<std::string_view, std::string> typed[] = {
+        const studio::FormText typed[] = {
             {"id", " fresh-city "}, {"name", "Fresh City"}, {"owner", std::string(" ") + owner_id + " "}};
         studio::create_form_inputs(typed, form.inputs, cx);
     });
@@ -198,7 +198,7 @@ TEST_F(AgainstService, CreateServerDialogChecksBeforeSending) {
         SCOPED_TRACE(c.name);
         act([&](Studio& s, gui::Window&, Studio::Cx& cx) {
             auto& form = std::get<studio::StudioModal::CreateServer>(s.modal->modal.value).form;
-            const std::pair<std::string_view, std::string> typed[] = {{"id", c.id}, {"name", "N"}, {"owner", c.owner}};
+            const studio::FormText typed[] = {{"id", c.id}, {"name", "N"}, {"owner", c.owner}};
             studio::create_form_inputs(typed, form.inputs, cx);
         });
         submit();

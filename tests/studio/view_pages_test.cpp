@@ -26,7 +26,7 @@ void open_owner(StudioView& v, model::Server server, StudioTab tab = StudioTab::
     v.set([tab](Studio& s, gui::Context<Studio>&) { s.tab = tab; });
 }
 
-std::string input_text(StudioView& v, std::string_view key) {
+std::string input_text(StudioView& v, studio::FormKey key) {
     return v.get<std::string>([&](const Studio& s) { return studio::form_text(*s.form, key, v.app()); });
 }
 
