@@ -61,20 +61,20 @@ core::Result<std::uintptr_t> launcher_window_handle(const gui::NativeWindowHandl
     return window.value;
 }
 
-void color_pick_job(core::Sender<ColorMessage> sender, std::uint32_t initial, std::uintptr_t owner) {
-    (void)sender.send(platform::pick_color(initial, owner));
+void color_pick_job(core::Sender<ColorMessage> tx, std::uint32_t initial, std::uintptr_t owner) {
+    (void)tx.send(platform::pick_color(initial, owner));
 }
 
 core::Receiver<ColorMessage> open_color_prompt(gui::App& app, std::uint32_t initial) {
-    auto [sender, receiver] = core::channel<ColorMessage>();
+    auto [tx, rx] = core::channel<ColorMessage>();
     if (initial > 0xFFFFFF) {
-        (void)sender.send(core::fail("Invalid initial color"));
-        return std::move(receiver);
+        (void)tx.send(core::fail("Invalid initial color"));
+        return std::move(rx);
     }
     auto lease = platform::CUSTOM_COLORS.try_lock();
     if (!lease) {
-        (void)sender.send(core::fail("Another color picker is already open"));
-        return std::move(receiver);
+        (void)tx.send(core::fail("Another color picker is already open"));
+        return std::move(rx);
     }
     gui::ColorPromptOptions options;
     options.initial = gui::rgb(initial);
@@ -83,10 +83,10 @@ core::Receiver<ColorMessage> open_color_prompt(gui::App& app, std::uint32_t init
     options.custom_colors = offered_custom_colors(lease->table());
     // The lock is held until the dialog closes, whether or not the Studio is still there to hear it.
     struct Waiting {
-        core::Sender<ColorMessage> sender;
+        core::Sender<ColorMessage> tx;
         platform::CustomColors::Lease lease;
     };
-    auto waiting = std::make_shared<std::optional<Waiting>>(Waiting{std::move(sender), std::move(*lease)});
+    auto waiting = std::make_shared<std::optional<Waiting>>(Waiting{std::move(tx), std::move(*lease)});
     gui::await_answer(
         app, app.prompt_for_color(std::move(options)),
         [waiting](gui::App&, std::optional<gui::ColorPromptAnswer> answer) {
@@ -95,12 +95,12 @@ core::Receiver<ColorMessage> open_color_prompt(gui::App& app, std::uint32_t init
                 // Kept for the next dialog whether the user chose a colour or cancelled, as the Windows
                 // dialog keeps the swatches edited in its table either way.
                 if (*answer) keep_custom_colors((*waiting)->lease.table(), (*answer)->custom_colors);
-                (void)(*waiting)->sender.send(from_prompt_answer(*answer));
+                (void)(*waiting)->tx.send(from_prompt_answer(*answer));
             }
             waiting->reset();
         },
         [](gui::App&) { return true; });
-    return std::move(receiver);
+    return std::move(rx);
 }
 
 void Studio::choose_color(FormKey key, gui::Window& window, Cx& cx) {

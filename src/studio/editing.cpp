@@ -28,15 +28,7 @@ std::string join(const std::vector<std::string>& names) {
     return out;
 }
 
-std::string trimmed_text(const InputHandle& input, gui::App& app) {
-    return input.read(app, [](const input::TextInput& t, gui::App&) { return std::string(core::trim(t.content.view())); });
-}
-
-void focus_first_field(const StudioModal& modal, const gui::FocusHandle& fallback, gui::Window& window) {
-    const auto first = modal.first_field();
-    window.focus(first ? first->read(window.app(), [](const input::TextInput& t, gui::App&) { return t.focus_handle; })
-                       : fallback);
-}
+std::string trimmed_text(const InputHandle& input, gui::App& app) { return std::string(core::trim(input_text(input, app))); }
 
 void replace_categories(ServerForm& form, std::vector<std::string> names, gui::App& app) {
     const FormText categories[] = {{"categories", join(names)}};
@@ -169,8 +161,8 @@ void Studio::save(Cx& cx) {
         return;
     }
     start_job(short_job_timeout,
-              [path = std::move(*path), body = std::move(body)](JobContext job) mutable {
-                  save_job(std::move(job), "PUT", std::move(path), std::move(body));
+              [path = std::move(*path), body = std::move(body)](JobContext context) mutable {
+                  save_job(std::move(context), "PUT", std::move(path), std::move(body));
               },
               cx);
 }
@@ -259,6 +251,12 @@ void Studio::remove_category(std::string name, Cx& cx) {
 }
 
 // ---- The dialogs' rules ----
+
+void focus_first_field(const StudioModal& modal, const gui::FocusHandle& fallback, gui::Window& window) {
+    const auto first = modal.first_field();
+    window.focus(first ? first->read(window.app(), [](const input::TextInput& t, gui::App&) { return t.focus_handle; })
+                       : fallback);
+}
 
 bool is_member_id(std::string_view text) {
     return text.size() >= 17 && text.size() <= 20 &&

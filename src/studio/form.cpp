@@ -11,10 +11,6 @@ namespace studio {
 
 namespace {
 
-std::string text_of(const InputHandle& input, gui::App& app) {
-    return input.read(app, [](const input::TextInput& t, gui::App&) { return std::string(t.content.view()); });
-}
-
 std::string join(const std::vector<std::string>& names, std::string_view separator) {
     std::string out;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -34,7 +30,7 @@ EntryInputs EntryInputs::from_entry(const model::Entry& entry, gui::App& app) {
 }
 
 model::Entry EntryInputs::to_entry(gui::App& app) const {
-    return {text_of(title, app), text_of(body, app), text_of(category, app)};
+    return {input_text(title, app), input_text(body, app), input_text(category, app)};
 }
 
 ServerForm ServerForm::from_server(model::Server server, bool is_new, std::string_view owner, gui::App& app) {
@@ -99,7 +95,11 @@ const InputHandle& ServerForm::input(FormKey key) const {
 }
 
 std::string form_text(const ServerForm& form, FormKey key, gui::App& app) {
-    return text_of(form.input(key), app);
+    return input_text(form.input(key), app);
+}
+
+std::string input_text(const InputHandle& input, gui::App& app) {
+    return input.read(app, [](const input::TextInput& t, gui::App&) { return std::string(t.content.view()); });
 }
 
 InputHandle new_input(std::string_view text, gui::App& app) { return input::TextInput::new_entity(app, text); }

@@ -88,7 +88,8 @@ struct ServerForm {
     const InputHandle& input(FormKey key) const;
 };
 
-// The current text of the input under `key`.
+// The current text of an input, exactly as typed, and of the form's input under `key`.
+std::string input_text(const InputHandle& input, gui::App& app);
 std::string form_text(const ServerForm& form, FormKey key, gui::App& app);
 InputHandle new_input(std::string_view text, gui::App& app);
 // A new input per text, in order; a key already present gets the new input and its old one goes.

@@ -96,7 +96,7 @@ void Studio::on_backgrounds_picked(std::string server_id, gui::PathPromptAnswer 
 void Studio::remove_logo(Cx& cx) {
     if (!form || !can_manage(form_role())) return;
     start_job(short_job_timeout,
-              [id = form->draft.id](JobContext job) mutable { remove_logo_job(std::move(job), std::move(id)); }, cx);
+              [id = form->draft.id](JobContext context) mutable { remove_logo_job(std::move(context), std::move(id)); }, cx);
 }
 
 void Studio::load_backgrounds(Cx& cx) {
@@ -107,14 +107,14 @@ void Studio::load_backgrounds(Cx& cx) {
         return;
     }
     start_job(long_job_timeout,
-              [server = form->draft](JobContext job) mutable { backgrounds_job(std::move(job), std::move(server)); }, cx);
+              [server = form->draft](JobContext context) mutable { backgrounds_job(std::move(context), std::move(server)); }, cx);
 }
 
 void Studio::remove_background(std::string background_id, Cx& cx) {
     if (!form || !can_manage(form_role())) return;
     start_job(long_job_timeout,
-              [id = form->draft.id, background_id = std::move(background_id)](JobContext job) mutable {
-                  remove_background_job(std::move(job), std::move(id), std::move(background_id));
+              [id = form->draft.id, background_id = std::move(background_id)](JobContext context) mutable {
+                  remove_background_job(std::move(context), std::move(id), std::move(background_id));
               },
               cx);
 }

@@ -16,7 +16,7 @@ void Studio::load_members(Cx& cx) {
         return;
     }
     start_job(short_job_timeout,
-              [path = std::move(*path)](JobContext job) mutable { members_job(std::move(job), std::move(path)); }, cx);
+              [path = std::move(*path)](JobContext context) mutable { members_job(std::move(context), std::move(path)); }, cx);
 }
 
 void Studio::start_member_change(std::string user_id, std::optional<std::string> role, Cx& cx) {
@@ -27,8 +27,8 @@ void Studio::start_member_change(std::string user_id, std::optional<std::string>
     }
     confirm_remove.reset();
     start_job(short_job_timeout,
-              [id = form->draft.id, user_id = std::move(user_id), role = std::move(role)](JobContext job) mutable {
-                  member_change_job(std::move(job), std::move(id), std::move(user_id), std::move(role));
+              [id = form->draft.id, user_id = std::move(user_id), role = std::move(role)](JobContext context) mutable {
+                  member_change_job(std::move(context), std::move(id), std::move(user_id), std::move(role));
               },
               cx);
 }

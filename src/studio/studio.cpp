@@ -48,21 +48,21 @@ void Studio::start_job(gui::Duration timeout, std::move_only_function<void(JobCo
 }
 
 void Studio::reload(Cx& cx) {
-    start_job(long_job_timeout, [](JobContext job) { load_job(std::move(job)); }, cx);
+    start_job(long_job_timeout, [](JobContext context) { load_job(std::move(context)); }, cx);
 }
 
 void Studio::start_create_server(std::string owner_id, model::Server server, Cx& cx) {
     start_job(short_job_timeout,
-              [owner_id = std::move(owner_id), server = std::move(server)](JobContext job) mutable {
-                  create_server_job(std::move(job), std::move(owner_id), std::move(server));
+              [owner_id = std::move(owner_id), server = std::move(server)](JobContext context) mutable {
+                  create_server_job(std::move(context), std::move(owner_id), std::move(server));
               },
               cx);
 }
 
 void Studio::start_logo_upload(gui::Duration timeout, std::string server_id, std::filesystem::path path, Cx& cx) {
     start_job(timeout,
-              [server_id = std::move(server_id), path = std::move(path)](JobContext job) mutable {
-                  logo_upload_job(std::move(job), std::move(server_id), std::move(path));
+              [server_id = std::move(server_id), path = std::move(path)](JobContext context) mutable {
+                  logo_upload_job(std::move(context), std::move(server_id), std::move(path));
               },
               cx);
 }
@@ -70,8 +70,8 @@ void Studio::start_logo_upload(gui::Duration timeout, std::string server_id, std
 void Studio::start_backgrounds_upload(gui::Duration timeout, std::string server_id,
                                       std::vector<std::filesystem::path> paths, Cx& cx) {
     start_job(timeout,
-              [server_id = std::move(server_id), paths = std::move(paths)](JobContext job) mutable {
-                  backgrounds_upload_job(std::move(job), std::move(server_id), std::move(paths));
+              [server_id = std::move(server_id), paths = std::move(paths)](JobContext context) mutable {
+                  backgrounds_upload_job(std::move(context), std::move(server_id), std::move(paths));
               },
               cx);
 }

@@ -195,6 +195,9 @@ bool json_equal_unordered(const core::json::Value& a, const core::json::Value& b
 // A Discord user id: 17 to 20 ASCII digits (the caller trims).
 bool is_member_id(std::string_view text);
 
+// Gives the keyboard focus to the dialog's first field, or to `fallback` when it has none.
+void focus_first_field(const StudioModal& modal, const gui::FocusHandle& fallback, gui::Window& window);
+
 // The dialogs' checks: the message of the first rule that fails, or none.
 std::optional<std::string_view> validate_entry(const model::Entry& entry, const std::vector<std::string>& names);
 std::optional<std::string_view> validate_category(std::string_view name, const std::vector<std::string>& names);

@@ -281,10 +281,6 @@ Frame frame_of(Studio& studio, gui::Context<Studio>& cx) {
     return f;
 }
 
-std::string text_of(const Frame& frame, const gui::Entity<input::TextInput>& input) {
-    return input.read(frame.cx.app(), [](const input::TextInput& t, gui::App&) { return std::string(t.content.view()); });
-}
-
 }  // namespace view
 
 gui::AnyElement Studio::render(gui::Window& window, gui::Context<Studio>& cx) {

@@ -61,8 +61,7 @@ void entry_fields(Frame& f, gui::Div& fields, const StudioModal::EntryEditor& ed
         .child(field(i18n::tr("Body"), editor.inputs.body))
         .child(field(i18n::tr("Category (optional)"), editor.inputs.category));
     if (!f.studio.form) return;
-    const std::string current =
-        text_of(f, editor.inputs.category);
+    const std::string current = input_text(editor.inputs.category, f.cx);
     auto choices = gui::div().id("modal-entry-categories").flex_row().flex_wrap().gap(rem(0.5f));
     const auto names = form_categories(*f.studio.form, f.cx);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -78,8 +77,7 @@ void entry_fields(Frame& f, gui::Div& fields, const StudioModal::EntryEditor& ed
 
 void member_fields(Frame& f, gui::Div& fields, const StudioModal::MemberEditor& editor) {
     if (editor.editing) {
-        const std::string user_id =
-            text_of(f, editor.user_id);
+        const std::string user_id = input_text(editor.user_id, f.cx);
         fields.child(gui::div()
                          .id("member-user-id")
                          .flex_col()
@@ -201,11 +199,7 @@ gui::AnyElement modal_layer(Frame& f) {
 
 void refocus_dialog(Studio& studio, gui::Window& window) {
     if (!studio.refocus_modal) return;
-    if (studio.modal) {
-        auto first = studio.modal->modal.first_field();
-        window.focus(first ? first->read(window.app(), [](const input::TextInput& t, gui::App&) { return t.focus_handle; })
-                           : studio.focus_handle);
-    }
+    if (studio.modal) focus_first_field(studio.modal->modal, studio.focus_handle, window);
     studio.refocus_modal = false;
 }
 

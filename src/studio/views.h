@@ -29,9 +29,6 @@ struct Frame {
 
 Frame frame_of(Studio& studio, gui::Context<Studio>& cx);
 
-// The current text of a field.
-std::string text_of(const Frame& frame, const gui::Entity<input::TextInput>& input);
-
 // The pages, each appending its elements to the scroll area.
 void details_page(Frame& frame, gui::Div& scroll);
 void content_page(Frame& frame, gui::Div& scroll);
