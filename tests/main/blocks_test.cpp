@@ -12,6 +12,7 @@
 #include "ui/palette.h"
 #include "ui/view_fixture.h"
 
+namespace launcher::testing {
 namespace {
 
 using namespace gui;
@@ -175,3 +176,4 @@ TEST(Looks, ChangeWhatTheirTableSays) {
 }
 
 }  // namespace
+}  // namespace launcher::testing

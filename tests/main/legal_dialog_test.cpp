@@ -10,6 +10,7 @@
 #include "main/views/legal_dialog.h"
 #include "ui/view_fixture.h"
 
+namespace launcher::testing {
 namespace {
 
 using namespace gui;
@@ -101,3 +102,4 @@ TEST(LegalLinks, ArePlainLinksThatLightUpAndOpenTheirDocument) {
 }
 
 }  // namespace
+}  // namespace launcher::testing

@@ -8,6 +8,7 @@
 #include "i18n/i18n.h"
 #include "main/program.h"
 
+namespace launcher::testing {
 namespace {
 
 // A static whose destructor would make the process fail, standing for the tables a job may be using.
@@ -29,3 +30,4 @@ TEST(EndProcessDeathTest, EndsWithoutStaticDestructorsAfterFlushing) {
 }
 
 }  // namespace
+}  // namespace launcher::testing

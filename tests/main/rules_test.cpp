@@ -11,6 +11,7 @@
 #include "main/views/theme.h"
 #include "ui/view_fixture.h"
 
+namespace launcher::testing {
 namespace {
 
 using ui::testing::LanguageScope;
@@ -180,3 +181,4 @@ TEST(StatusSummary, GivesLabelDetailAndDotPerStatus) {
 }
 
 }  // namespace
+}  // namespace launcher::testing

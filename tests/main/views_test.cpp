@@ -13,14 +13,10 @@
 #include "launcher_fixture.h"
 #include "model/preferences.h"
 
+namespace launcher::testing {
 namespace {
 
 using namespace gui;
-using launcher::Launcher;
-using launcher::testing::demo_cities;
-using launcher::testing::LanguageScope;
-using launcher::testing::running;
-using launcher::testing::sign_in_with_demo_cities;
 using Fixture = launcher::testing::LauncherWindow<TestApp>;
 
 std::string read_file(const std::filesystem::path& path) {
@@ -605,3 +601,4 @@ TEST(Footer, ShowsTheStatusTranslated) {
 }
 
 }  // namespace
+}  // namespace launcher::testing

@@ -7,7 +7,7 @@
 #include "platform/color_dialog.h"
 #include "studio/color.h"
 
-namespace studio_test {
+namespace studio::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -183,4 +183,4 @@ TEST_F(ColorPicking, OnlyOwnersAndAdminsOfTheOpenServerMayPick) {
 }
 
 }  // namespace
-}  // namespace studio_test
+}  // namespace studio::testing

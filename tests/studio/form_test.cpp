@@ -14,9 +14,8 @@
 #include "studio/studio.h"
 #include "ui/color_text.h"
 
+namespace studio::testing {
 namespace {
-
-using studio::ServerForm;
 
 model::Server sample_server() {
     model::Server server;
@@ -272,3 +271,4 @@ TEST(JobPaths, ServerIdIsOnePathSegmentAndDotIdsAreRefused) {
 }
 
 }  // namespace
+}  // namespace studio::testing

@@ -5,7 +5,7 @@
 #include "fixture.h"
 #include "studio/jobs.h"
 
-namespace studio_test {
+namespace studio::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -348,4 +348,4 @@ TEST_F(AgainstService, DeletingAnEntryByAStaleIndexDoesNothing) {
 }
 
 }  // namespace
-}  // namespace studio_test
+}  // namespace studio::testing

@@ -10,16 +10,11 @@
 #include "studio/view_blocks.h"
 #include "view_fixture.h"
 
+namespace studio::testing {
 namespace {
 
 using gui::ElementId;
 using gui::IdChain;
-using studio::Studio;
-using studio::StudioTab;
-using studio::testing::Json;
-using studio::testing::sample_server;
-using studio::testing::StudioView;
-using studio::testing::user_with_roles;
 
 void open_owner(StudioView& v, model::Server server, StudioTab tab = StudioTab::Details) {
     v.load(user_with_roles({{server.id, "owner"}}), {server}, server.id);
@@ -376,3 +371,4 @@ TEST(StudioPages, ClicksReachTheirHandlersAndTheGuardsHold) {
 }
 
 }  // namespace
+}  // namespace studio::testing

@@ -6,6 +6,7 @@
 
 #include "ui/color_text.h"
 
+namespace ui::testing {
 namespace {
 
 TEST(ParseHexColor, ReadsHexadecimalTextsAndFallsBackOnAnythingElse) {
@@ -65,3 +66,4 @@ TEST(HexColorText, SixUpperCaseDigitsOrMoreWithoutTheHash) {
 }
 
 }  // namespace
+}  // namespace ui::testing
