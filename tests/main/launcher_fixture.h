@@ -110,6 +110,9 @@ struct LauncherWindow {
     std::filesystem::path preferences_file() const { return data.path() / "OrloLauncher" / "preferences.json"; }
 };
 
+// The Launcher's window on the headless platform, as the view suites open it.
+using WindowFixture = LauncherWindow<gui::TestApp>;
+
 inline void sign_in_with_demo_cities(Launcher& l) {
     l.session = demo_session();
     l.servers = demo_cities();
