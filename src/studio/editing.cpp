@@ -15,8 +15,6 @@ namespace studio {
 
 namespace {
 
-constexpr std::size_t max_entries = 100;
-constexpr std::size_t max_categories = 30;
 constexpr std::string_view draft_updated = "Draft updated. Save changes to publish.";
 
 std::string join(const std::vector<std::string>& names) {

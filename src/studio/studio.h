@@ -49,8 +49,10 @@ enum class StudioEvent : std::uint8_t {
 inline constexpr std::chrono::seconds short_job_timeout{35};
 inline constexpr std::chrono::seconds long_job_timeout{180};
 inline constexpr std::chrono::milliseconds poll_period{150};
-// Backgrounds a server may have.
+// Backgrounds a server may have, categories it may name, and rules or updates per section.
 inline constexpr std::size_t max_backgrounds = 8;
+inline constexpr std::size_t max_categories = 30;
+inline constexpr std::size_t max_entries = 100;
 
 class Studio {
 public:

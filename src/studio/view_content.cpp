@@ -15,9 +15,6 @@ using gui::px;
 using gui::rem;
 using gui::rgb;
 
-constexpr std::size_t category_limit = 30;
-constexpr std::size_t entry_limit = 100;
-
 gui::Div small(gui::Div button) { return std::move(button).min_h(px(34)).text_size(rem(0.75f)); }
 
 gui::Div categories_card(Frame& f, const std::vector<std::string>& names) {
@@ -46,7 +43,7 @@ gui::Div categories_card(Frame& f, const std::vector<std::string>& names) {
                    .gap(rem(0.75f))
                    .child(heading(i18n::tr("Categories")))
                    .child(small(button("add-category", i18n::tr("Add category"), ButtonTone::Neutral,
-                                       f.idle && names.size() < category_limit))
+                                       f.idle && names.size() < max_categories))
                               .on_click(gui::bind<&Studio::on_add_category>(f.cx))))
         .child(std::move(chips));
 }
@@ -91,7 +88,7 @@ void entry_section(Frame& f, gui::Div& scroll, const std::vector<EntryInputs>& e
                      .mt(rem(0.5f))
                      .child(heading(i18n::tr(is_update ? "Updates" : "City rules")))
                      .child(small(button(is_update ? "add-update" : "add-rule", i18n::tr(is_update ? "Add update" : "Add rule"),
-                                         ButtonTone::Neutral, f.idle && entries.size() < entry_limit))
+                                         ButtonTone::Neutral, f.idle && entries.size() < max_entries))
                                 .on_click(gui::bind<&Studio::on_add_entry>(f.cx, is_update))));
     for (std::size_t i = 0; i < entries.size(); ++i) scroll.child(entry_card(f, entries[i].to_entry(f.cx), i, is_update));
 }

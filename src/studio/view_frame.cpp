@@ -1,6 +1,5 @@
 // The frame of the Studio's view: header with the language menu, the server sidebar, the main column
 // with its heading, tabs and scrolling page, the status bar, and the busy overlay over everything.
-#include <array>
 #include <string>
 
 #include "i18n/i18n.h"
@@ -151,19 +150,16 @@ gui::Div server_heading(Frame& f) {
                    .child(i18n::role_label(f.role)));
 }
 
-struct TabEntry {
-    StudioTab tab;
-    std::string_view label;
-};
-
-// The display order: Backgrounds comes before Member roles.
-constexpr std::array<TabEntry, 5> tab_order{{
-    {StudioTab::Details, "Details & theme"},
-    {StudioTab::Content, "Categories / Rules / Updates"},
-    {StudioTab::Logo, "Logo"},
-    {StudioTab::Backgrounds, "Backgrounds"},
-    {StudioTab::Members, "Member roles"},
-}};
+std::string_view tab_label(StudioTab tab) {
+    switch (tab) {
+        case StudioTab::Details: return "Details & theme";
+        case StudioTab::Content: return "Categories / Rules / Updates";
+        case StudioTab::Logo: return "Logo";
+        case StudioTab::Members: return "Member roles";
+        case StudioTab::Backgrounds: return "Backgrounds";
+    }
+    return {};
+}
 
 bool tab_shown(const Frame& f, StudioTab tab) {
     switch (tab) {
@@ -183,11 +179,11 @@ gui::Div tab_bar(Frame& f) {
                    .pb(rem(0.75f))
                    .border_b(1)
                    .border_color(rgb(ui::line_color));
-    for (const auto& entry : tab_order) {
-        if (!tab_shown(f, entry.tab)) continue;
-        const auto number = static_cast<std::uint64_t>(entry.tab);
-        bar.child(indexed_button("tab", number, i18n::tr(entry.label),
-                                 f.studio.tab == entry.tab ? ButtonTone::Accent : ButtonTone::Neutral, f.idle)
+    for (const StudioTab tab : tab_order) {
+        if (!tab_shown(f, tab)) continue;
+        const auto number = static_cast<std::uint64_t>(tab);
+        bar.child(indexed_button("tab", number, i18n::tr(tab_label(tab)),
+                                 f.studio.tab == tab ? ButtonTone::Accent : ButtonTone::Neutral, f.idle)
                       .min_h(px(36))
                       .p_x(rem(0.75f))
                       .text_size(rem(0.75f))

@@ -15,8 +15,6 @@ using gui::px;
 using gui::rem;
 using gui::rgb;
 
-constexpr std::size_t background_limit = 8;
-
 gui::Div logo_box(const model::Server& server) {
     auto box = ui::mark_box(72).id("logo-box").rounded(rem(0.75f)).border(1, rgb(ui::line_color)).overflow_hidden();
     if (server.logo_path) return std::move(box).child(gui::img(*server.logo_path).object_fit(gui::ObjectFit::Contain).size_full());
@@ -94,7 +92,7 @@ void logo_page(Frame& f, gui::Div& scroll) {
 
 void backgrounds_page(Frame& f, gui::Div& scroll) {
     const auto& images = f.studio.form->draft.backgrounds;
-    const bool full = images.size() >= background_limit;
+    const bool full = images.size() >= max_backgrounds;
     auto upload_row = gui::div().flex_row().items_center().gap(rem(0.75f)).child(
         button("upload-backgrounds", i18n::tr("Add images"), ButtonTone::Accent, f.idle && !full)
             .on_click(gui::bind<&Studio::on_upload_backgrounds>(f.cx)));
@@ -103,7 +101,7 @@ void backgrounds_page(Frame& f, gui::Div& scroll) {
                      .id("slideshow-card")
                      .child(ui::spread_row()
                                 .child(heading(i18n::tr("Background slideshow")))
-                                .child(ui::muted_text(std::to_string(images.size()) + " / " + std::to_string(background_limit)).id("background-count")))
+                                .child(ui::muted_text(std::to_string(images.size()) + " / " + std::to_string(max_backgrounds)).id("background-count")))
                      .child(ui::muted_text(i18n::tr("Add up to 8 images. PNG, JPEG or WebP, up to 5 MB each. Images rotate automatically."), rem(0.875f)))
                      .child(ui::muted_text(i18n::tr("Images are resized to 1920 pixels. Wide images work best.")))
                      .child(std::move(upload_row)));
