@@ -20,7 +20,9 @@ void Launcher::refresh_servers(Cx& cx) {
 void Launcher::refresh_statuses(Cx&) {
     auto tx = core::fresh_channel(status_rx);
     statuses.assign(servers.size(), service::ServerStatus{service::ServerStatus::Checking{}});
-    core::start_job([tx = std::move(tx), list = servers]() mutable { poll_server_statuses(std::move(tx), std::move(list)); });
+    core::start_job([tx = std::move(tx), list = servers]() mutable {
+        poll_server_statuses(std::move(tx), std::move(list));
+    });
 }
 
 void Launcher::sign_in(Cx&) {
@@ -41,7 +43,7 @@ void Launcher::play(Cx& cx) {
     auto tx = core::fresh_channel(action_rx);
     status = "Restarting FiveM and connecting…";
     core::start_job([tx = std::move(tx), base = api_base, token = session->token, address = server.address,
-               settings = server.launch]() mutable {
+                     settings = server.launch]() mutable {
         run_play(std::move(tx), std::move(base), std::move(token), std::move(address), settings);
     });
 }

@@ -9,7 +9,9 @@
 namespace launcher {
 
 void Launcher::save_preferences() {
-    if (auto saved = model::save_preferences(preferences); !saved) status = "Could not save: " + saved.error().message();
+    if (auto saved = model::save_preferences(preferences); !saved) {
+        status = "Could not save: " + saved.error().message();
+    }
 }
 
 void Launcher::choose_language(std::string_view code, Cx& cx) {

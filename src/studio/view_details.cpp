@@ -6,8 +6,8 @@
 #include "core/unicode.h"
 #include "i18n/i18n.h"
 #include "studio/views.h"
-#include "ui/color_text.h"
 #include "ui/blocks.h"
+#include "ui/color_text.h"
 #include "ui/palette.h"
 
 namespace studio::view {

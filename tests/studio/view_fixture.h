@@ -11,8 +11,8 @@
 
 #include "core/channel.h"
 #include "core/json.h"
-#include "gui/gui.h"
 #include "event_log.h"
+#include "gui/gui.h"
 #include "gui/testing.h"
 #include "i18n/i18n.h"
 #include "input/actions.h"

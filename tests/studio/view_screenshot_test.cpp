@@ -16,8 +16,8 @@
 
 #include "core/paths.h"
 #include "gui/qt_testing.h"
-#include "test_support.h"
 #include "test-service/test_service.h"
+#include "test_support.h"
 #include "view_fixture.h"
 
 namespace studio::testing {

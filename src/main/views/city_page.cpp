@@ -6,12 +6,12 @@
 
 #include "gui/gui.h"
 #include "i18n/i18n.h"
-#include "main/views/views.h"
 #include "main/views/main_blocks.h"
-#include "ui/blocks.h"
-#include "ui/palette.h"
 #include "main/views/status_summary.h"
 #include "main/views/theme.h"
+#include "main/views/views.h"
+#include "ui/blocks.h"
+#include "ui/palette.h"
 
 namespace launcher {
 

@@ -4,11 +4,11 @@
 
 #include "gui/gui.h"
 #include "i18n/i18n.h"
-#include "main/views/views.h"
+#include "main/views/legal_dialog.h"
 #include "main/views/main_blocks.h"
+#include "main/views/views.h"
 #include "ui/blocks.h"
 #include "ui/language_menu.h"
-#include "main/views/legal_dialog.h"
 #include "ui/palette.h"
 
 namespace launcher {

@@ -4,10 +4,10 @@
 
 #include "gui/gui.h"
 #include "i18n/i18n.h"
+#include "main/views/legal_dialog.h"
+#include "main/views/main_blocks.h"
 #include "main/views/views.h"
 #include "studio/studio.h"
-#include "main/views/main_blocks.h"
-#include "main/views/legal_dialog.h"
 #include "ui/blocks.h"
 #include "ui/palette.h"
 

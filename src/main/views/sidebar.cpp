@@ -5,11 +5,11 @@
 #include "core/unicode.h"
 #include "gui/gui.h"
 #include "i18n/i18n.h"
-#include "main/views/views.h"
 #include "main/views/main_blocks.h"
+#include "main/views/search.h"
+#include "main/views/views.h"
 #include "ui/blocks.h"
 #include "ui/palette.h"
-#include "main/views/search.h"
 
 namespace launcher {
 
