@@ -55,16 +55,12 @@ gui::Div server_row(gui::ElementId id, std::uint32_t background, std::uint32_t b
                    .child(std::move(detail).text_size(rem(0.75f)).text_color(rgb(muted_color))));
 }
 
+gui::Div centred_square(float size) {
+    return gui::div().size(gui::px(size)).flex_none().rounded(rem(0.5f)).flex().items_center().justify_center();
+}
+
 gui::Div mark_box(float size) {
-    return gui::div()
-        .size(gui::px(size))
-        .flex_none()
-        .rounded(rem(0.5f))
-        .bg(rgb(raised_color))
-        .flex()
-        .items_center()
-        .justify_center()
-        .font_weight(gui::FontWeight::bold());
+    return centred_square(size).bg(rgb(raised_color)).font_weight(gui::FontWeight::bold());
 }
 
 gui::Div dot(gui::Length size, std::uint32_t color) { return gui::div().size(size).flex_none().rounded_full().bg(rgb(color)); }

@@ -23,7 +23,10 @@ gui::Div title_bar(gui::ElementId id, std::uint32_t background);
 // A row of a server list: `mark` on the left, then `name` over `detail` in the rest of the width.
 gui::Div server_row(gui::ElementId id, std::uint32_t background, std::uint32_t border, gui::Div mark, gui::Div name,
                     gui::Div detail);
-// The square a server row shows its logo or letters in, `size` px wide, its content centred and bold.
+// A square `size` px wide that neither grows nor shrinks, with 0.5 rem corners and its content
+// centred: the app mark, the Studio's letter mark, the box of a server's logo or letters.
+gui::Div centred_square(float size);
+// The square a server row shows its logo or letters in, its letters bold on the raised colour.
 gui::Div mark_box(float size);
 // A round dot `size` across, filled with `color`.
 gui::Div dot(gui::Length size, std::uint32_t color);

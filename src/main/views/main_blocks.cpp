@@ -3,6 +3,7 @@
 
 #include "gui/color.h"
 #include "i18n/i18n.h"
+#include "ui/blocks.h"
 #include "ui/palette.h"
 
 namespace ui {
@@ -22,15 +23,7 @@ gui::Div window_root() {
 }
 
 gui::Div app_mark(float size) {
-    return gui::div()
-        .size(gui::px(size))
-        .flex_none()
-        .rounded(rem(0.5f))
-        .bg(rgb(accent_color))
-        .flex()
-        .items_center()
-        .justify_center()
-        .child(gui::svg("app-mark.svg").size(gui::px(size)).color(rgb(window_color)));
+    return centred_square(size).bg(rgb(accent_color)).child(gui::svg("app-mark.svg").size(gui::px(size)).color(rgb(window_color)));
 }
 
 gui::Div button(gui::ElementId id, std::string_view label) {
