@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     // As orlo-launcher's own main.
     platform::tune_process_memory();
     service::http_global_init();
-    text_input::register_actions();
+    input::register_text_input_actions();
     {
         auto platform = std::make_unique<bench::ProbedPlatform>([idle, idle_seconds, settle](bench::ProbedPlatform& probe) {
             if (probe.frames() != 1) return;

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     // As orlo-launcher's own main.
     platform::tune_process_memory();
     service::http_global_init();
-    text_input::register_actions();
+    input::register_text_input_actions();
     const double bare = bench::rss_mib();
     bench::CatalogFixture fixture(false, backgrounds, background_size);
     fixture.service().add_user("100000000000000001", "Bench");

@@ -37,4 +37,8 @@ void end_process(int code) {
     std::_Exit(code);
 }
 
+void start_job(std::move_only_function<void()> job) {
+    if (!spawn_job(std::move(job))) fatal("failed to spawn thread");
+}
+
 }  // namespace core

@@ -23,6 +23,10 @@ Status spawn_job(std::move_only_function<void()> job);
 // the HTTP library, which those would pull from under it.
 [[noreturn]] void end_process(int code);
 
+// `spawn_job` for a job the program cannot do without: a thread that cannot be made stops the program
+// with "failed to spawn thread".
+void start_job(std::move_only_function<void()> job);
+
 // Runs `work(i)` for every i in [0, count) on its own thread and joins them all before returning the
 // answers in index order. A worker that throws, or that could not be started, answers
 // `task_stopped_error()`.

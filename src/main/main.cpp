@@ -14,7 +14,7 @@ int main() {
     platform::tune_process_memory();
     // Before any thread: the HTTP library's process-wide set-up is not safe to race.
     service::http_global_init();
-    text_input::register_actions();
+    input::register_text_input_actions();
     {
         gui::App app(gui::make_qt_platform(), std::make_shared<const launcher::Assets>());
         app.run(launcher::open_launcher_window);
