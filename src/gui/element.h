@@ -25,6 +25,7 @@
 namespace gui {
 
 class Window;
+class ScrollMemory;
 class RequestLayoutContext;
 class PrepaintContext;
 class PaintContext;
@@ -83,7 +84,7 @@ public:
     void scroll_to(Point offset) { state_->requested = offset; }
 
 private:
-    friend class Window;
+    friend class ScrollMemory;
     struct State {
         Point offset;
         Point max;
