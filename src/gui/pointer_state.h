@@ -2,6 +2,7 @@
 // press being held: the elements whose press look it shows and the ones a release may click.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <unordered_set>
@@ -21,6 +22,7 @@ public:
     // A left press over `under` (the elements under the pointer that nothing above blocks) begins;
     // true when a press look now shows.
     bool begin_press(const MouseDownEvent& e, const std::vector<Node*>& under) {
+        move_armed_ = false;
         pressed_.clear();
         clickable_.clear();
         for (Node* n : under) {
@@ -36,8 +38,22 @@ public:
     // Whether the held press began on the element and has a click listener to run.
     bool clicks(const Node& node) const { return clickable_.contains(node.key); }
     bool is_pressed(const Node& node) const { return pressed_.contains(node.key); }
+    // The press began on the drag area of a window whose move waits until the pointer moves.
+    void arm_window_move() { move_armed_ = true; }
+    // Whether the pointer, now at `at` with `held` down, has gone far enough from an armed press
+    // for the move to start; a move without the left button held disarms it.
+    bool window_move_due(Point at, std::optional<MouseButton> held, float distance) {
+        if (!move_armed_ || !down_) return false;
+        if (held != MouseButton::Left) {
+            move_armed_ = false;
+            return false;
+        }
+        Point d = at - down_->position;
+        return std::abs(d.x) >= distance || std::abs(d.y) >= distance;
+    }
     // The press ends; true when a press look showed.
     bool end_press() {
+        move_armed_ = false;
         down_.reset();
         clickable_.clear();
         bool looked = !pressed_.empty();
@@ -49,6 +65,7 @@ private:
     std::unordered_set<std::uint64_t> pressed_;    // with a press look
     std::unordered_set<std::uint64_t> clickable_;  // with click listeners
     std::optional<MouseDownEvent> down_;
+    bool move_armed_ = false;
 };
 
 }  // namespace gui

@@ -41,6 +41,7 @@ public:
         ++moves;
         return true;
     }
+    WindowMoveStart window_move_start() const override { return move_start; }
     bool start_system_resize(ResizeEdge edge) override {
         resizes.push_back(edge);
         return true;
@@ -60,7 +61,9 @@ public:
     int minimized = 0;
     int activated = 0;
     bool hidden = false;
-    int moves = 0;
+    int moves = 0;  // system moves started
+    // As the Windows product does unless a test says otherwise.
+    WindowMoveStart move_start = WindowMoveStart::Press;
     std::vector<ResizeEdge> resizes;
     int ime_invalidations = 0;
     int palette_requests = 0;

@@ -30,6 +30,9 @@ inline constexpr float default_rem_size = 16;
 inline constexpr float resize_border = 5;
 // The px a wheel notch scrolls.
 inline constexpr float wheel_notch = 48;
+// How far the pointer moves with the left button held, across or down, before a press on the drag
+// area moves the window where the move waits for a drag (Windows' own drag rectangle).
+inline constexpr float window_move_distance = 4;
 
 class Window final : private PlatformWindowEvents {
 public:

@@ -128,10 +128,10 @@ void Window::dispatch_mouse_down(const MouseDownEvent& e) {
     // The drag area takes the press when no mouse-blocking element lies above it: nothing beneath
     // a blocking element is hovered.
     for (const Node* n : under) {
-        if (n->interactivity && n->interactivity->drag_area) {
-            platform_->start_system_move();
-            break;
-        }
+        if (!n->interactivity || !n->interactivity->drag_area) continue;
+        if (platform_->window_move_start() == WindowMoveStart::Press) platform_->start_system_move();
+        else pointer_.arm_window_move();
+        break;
     }
 }
 
@@ -161,6 +161,11 @@ void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
     dispatch_two_phase(nodes, &Interactivity::mouse_move, e, [](Node&) {});
     if (frame_.hover_look_changed(before)) refresh();
     update_cursor();
+    if (pointer_.window_move_due(e.position, e.pressed_button, window_move_distance)) {
+        // The press became the system's move, no longer a click; its release may never reach us.
+        if (pointer_.end_press()) refresh();
+        platform_->start_system_move();
+    }
 }
 
 void Window::dispatch_scroll(const ScrollWheelEvent& e) {

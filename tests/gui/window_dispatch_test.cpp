@@ -191,20 +191,89 @@ TEST(Cursor, TheHoveredElementsCursorWins) {
     EXPECT_EQ(f.platform_window().cursor, CursorStyle::IBeam);
 }
 
-TEST(DragArea, MovesTheWindowExceptWhereAMouseBlockingElementCoversThePress) {
-    Fixture f([](Scratch&, Window&, Context<Scratch>&) {
-        return div().size_full().flex_col().child(
-            div().id("header").h(px(36)).w_full().flex_row().items_center().gap(px(6)).window_drag_area()
-                .child(div().id("mark").size(px(18)))
-                .child(div().id("brand").flex_1().child("ORLO"))
-                .child(div().id("close").size(px(24)).block_mouse().on_click([](const ClickEvent&, Window&, App&) {})));
-    });
+// A header that moves the window, with a word and a button that blocks the mouse.
+AnyElement drag_header(Scratch&, Window&, Context<Scratch>&) {
+    return div().size_full().flex_col().child(
+        div().id("header").h(px(36)).w_full().flex_row().items_center().gap(px(6)).window_drag_area()
+            .child(div().id("mark").size(px(18)))
+            .child(div().id("brand").flex_1().child("ORLO"))
+            .child(div().id("close").size(px(24)).block_mouse().on_click([](const ClickEvent&, Window&, App&) {})));
+}
+
+TEST(DragArea, APressMovesTheWindowAsATitleBarDoesExceptWhereAMouseBlockingElementCoversIt) {
+    Fixture f(drag_header);
+    ASSERT_EQ(f.platform_window().move_start, WindowMoveStart::Press) << "the test platform moves as Windows does";
     press(*f.window, "mark");
     release(*f.window, center_of(element(*f.window, "mark")));
     press(*f.window, "brand");
     EXPECT_EQ(f.platform_window().moves, 2);
     press(*f.window, "close");
     EXPECT_EQ(f.platform_window().moves, 2) << "the button refuses the drag";
+}
+
+TEST(DragArea, WhereATapWouldStartAMoveTheMoveWaitsUntilThePointerMovesWithTheButtonHeld) {
+    const Point start{60, 18};
+    struct Case {
+        const char* name;
+        std::function<void(Window&)> input;
+        int moves;
+    };
+    const Case cases[] = {
+        {"a tap", [&](Window& w) { press(w, start); release(w, start); }, 0},
+        {"a press that moves less than the distance",
+         [&](Window& w) {
+             press(w, start);
+             drag_to(w, start + Point{window_move_distance - 1, 1});
+             release(w, start);
+         },
+         0},
+        {"a drag", [&](Window& w) { press(w, start); drag_to(w, start + Point{0, window_move_distance}); }, 1},
+        {"a drag that goes on",
+         [&](Window& w) {
+             press(w, start);
+             drag_to(w, start + Point{window_move_distance, 0});
+             drag_to(w, start + Point{3 * window_move_distance, 0});
+         },
+         1},
+        {"a move after the press was released",
+         [&](Window& w) {
+             press(w, start);
+             release(w, start);
+             drag_to(w, start + Point{20, 0});
+         },
+         0},
+        {"a move with the button no longer held",
+         [&](Window& w) {
+             press(w, start);
+             move_mouse(w, start + Point{20, 0});
+             drag_to(w, start + Point{40, 0});
+         },
+         0},
+        {"a drag from the button", [&](Window& w) { press(w, "close"); drag_to(w, center_of(element(w, "close")) + Point{20, 0}); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(drag_header);
+        f.platform_window().move_start = WindowMoveStart::Drag;
+        c.input(*f.window);
+        EXPECT_EQ(f.platform_window().moves, c.moves);
+    }
+}
+
+TEST(DragArea, AMoveThatBeganAsAPressClicksNothingWhenTheButtonComesUp) {
+    std::vector<std::string> log;
+    Fixture f([&log](Scratch&, Window&, Context<Scratch>&) {
+        return div().size_full().child(div().id("header").h(px(36)).w_full().window_drag_area().on_click(
+            [&log](const ClickEvent&, Window&, App&) { log.push_back("clicked"); }));
+    });
+    f.platform_window().move_start = WindowMoveStart::Drag;
+    click(*f.window, "header");
+    EXPECT_EQ(log, std::vector<std::string>{"clicked"}) << "a tap is a tap";
+    press(*f.window, Point{100, 18});
+    drag_to(*f.window, Point{140, 18});
+    release(*f.window, Point{140, 18});
+    EXPECT_EQ(f.platform_window().moves, 1);
+    EXPECT_EQ(log, std::vector<std::string>{"clicked"}) << "the drag was the system's";
 }
 
 TEST(DragArea, PressesAtTheWindowEdgeResizeIt) {

@@ -152,7 +152,17 @@ void QtWindow::activate() {
     raise();
     requestActivate();
 }
-bool QtWindow::start_system_move() { return startSystemMove(); }
+bool QtWindow::start_system_move() {
+    ++system_moves_;
+    return startSystemMove();
+}
+
+WindowMoveStart QtWindow::window_move_start() const {
+    // Windows runs the move as it does for a title bar and ends it on the release; an X11 window
+    // manager takes a move that starts before a quick release for a move that lasts until the
+    // next click.
+    return QGuiApplication::platformName() == QLatin1String("windows") ? WindowMoveStart::Press : WindowMoveStart::Drag;
+}
 bool QtWindow::start_system_resize(ResizeEdge edge) { return startSystemResize(edges_of(edge)); }
 bool QtWindow::is_maximized() const { return windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen); }
 

@@ -28,6 +28,7 @@ public:
     void activate() override;
     void hide() override { QWindow::hide(); }
     bool start_system_move() override;
+    WindowMoveStart window_move_start() const override;
     bool start_system_resize(ResizeEdge edge) override;
     bool is_maximized() const override;
     void invalidate_input_method() override;
@@ -35,6 +36,8 @@ public:
     NativeWindowHandle native_handle() const override;
     // Frames painted into the backing store and flushed so far.
     int painted_frames() const { return painted_frames_; }
+    // The system moves of the window asked for so far.
+    int system_moves() const { return system_moves_; }
 
 protected:
     bool event(QEvent* e) override;
@@ -56,6 +59,7 @@ private:
     Renderer renderer_;
     bool closing_ = false;
     int painted_frames_ = 0;
+    int system_moves_ = 0;
     // The press that may begin a double click: Qt delivers the second press itself and then a
     // double-click event, so the window counts the clicks of a press on its own.
     struct LastPress {
