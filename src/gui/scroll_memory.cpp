@@ -7,6 +7,7 @@ namespace gui {
 
 void ScrollMemory::begin_frame(Clock::time_point now) {
     frame_time_ = now;
+    scrolled_ = false;
 }
 
 void ScrollMemory::end_frame() {
@@ -34,6 +35,8 @@ Point ScrollMemory::place(Node& node) {
         handle->state_->offset = offset;
         handle->state_->max = max;
     }
+    if (entry.shown != offset) scrolled_ = true;
+    entry.shown = offset;
     return offset;
 }
 

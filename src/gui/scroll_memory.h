@@ -29,6 +29,8 @@ class ScrollMemory {
 public:
     // Starts placing a frame drawn at `now`.
     void begin_frame(Clock::time_point now);
+    // Whether a container placed in this frame shows another offset than when it was drawn last.
+    bool scrolled() const { return scrolled_; }
     // Ends placing it; once a second, forgets the containers away for longer than
     // `scroll_offset_memory`.
     void end_frame();
@@ -44,11 +46,13 @@ public:
 private:
     struct Entry {
         Point offset;
+        Point shown;  // the offset it was drawn with last
         Clock::time_point drawn;
     };
     std::unordered_map<std::uint64_t, Entry> offsets_;
     Clock::time_point frame_time_;
     Clock::time_point pruned_;
+    bool scrolled_ = false;
 };
 
 }  // namespace gui

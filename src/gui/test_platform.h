@@ -32,6 +32,7 @@ public:
     void present(const Scene& scene) override {
         ++presented;
         last_scene_size = scene.primitives.size();
+        last_damage = scene.damage;
     }
     void set_cursor(CursorStyle c) override { cursor = c; }
     void minimize() override { ++minimized; }
@@ -57,6 +58,7 @@ public:
     bool frame_requested = false;
     int presented = 0;
     std::size_t last_scene_size = 0;
+    Damage last_damage;  // what the last frame presented changed
     CursorStyle cursor = CursorStyle::Arrow;
     int minimized = 0;
     int activated = 0;

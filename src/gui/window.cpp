@@ -92,7 +92,16 @@ void Window::on_frame_request() {
     draw();
 }
 
-void Window::on_resize(Size, float) { refresh(); }
+void Window::on_resize(Size, float) {
+    repaint_all_ = true;
+    refresh();
+}
+
+// An image the last frame could not draw yet has arrived: where it goes, nothing of the scene changed.
+void Window::on_redraw_needed() {
+    repaint_all_ = true;
+    refresh();
+}
 
 void Window::on_active_changed(bool active) {
     if (active_ == active) return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/app.h"
+#include "gui/damage.h"
 #include "gui/element.h"
 #include "gui/frame_tree.h"
 #include "gui/ime_bridge.h"
@@ -115,7 +116,7 @@ private:
     // PlatformWindowEvents
     void on_frame_request() override;
     void on_resize(Size size, float scale_factor) override;
-    void on_redraw_needed() override { refresh(); }
+    void on_redraw_needed() override;
     void on_input(const InputEvent& event) override;
     void on_active_changed(bool active) override;
     void on_close_request() override;
@@ -172,6 +173,8 @@ private:
 
     FrameTree frame_;  // the rendered frame, kept for dispatch until the next one
     Scene scene_;
+    DamageTracker damage_;
+    bool repaint_all_ = true;  // the next frame is shown whole
     ScrollMemory scroll_;
     PointerState pointer_;
     ImeBridge ime_;

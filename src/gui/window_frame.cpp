@@ -88,6 +88,8 @@ void Window::draw(bool force) {
     ime_.end_frame();
     scene_.size = viewport;
     scene_.scale_factor = platform_->scale_factor();
+    // Scrolling moves nearly everything it shows: the frame is shown whole.
+    scene_.damage = damage_.track(scene_, std::exchange(repaint_all_, false) || scroll_.scrolled());
     platform_->present(scene_);
     app_.text_system().finish_frame();
     update_cursor();

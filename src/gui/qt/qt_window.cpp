@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStyleHints>
 #include <QWheelEvent>
 
@@ -118,21 +119,37 @@ float QtWindow::scale_factor() const { return float(devicePixelRatio()); }
 void QtWindow::request_frame() { requestUpdate(); }
 
 void QtWindow::present(const Scene& scene) {
-    if (!backing_store_ || !isExposed()) return;
-    QRect rect(QPoint(0, 0), size());
+    if (!backing_store_ || !isExposed()) {
+        shown_stale_ = true;  // the scene was never shown: the next one is painted whole
+        return;
+    }
+    float scale = scale_factor();
+    // Only the damage is painted again where what the backing store holds is the last scene at
+    // this size, and at a scale that maps whole logical pixels to whole device pixels.
+    bool whole = scene.damage.everything || shown_stale_ || backing_store_->size() != size() ||
+                 shown_scale_ != scale || std::floor(scale) != scale;
+    if (!whole && scene.damage.rects.empty()) return;
+    QRegion region(QRect(QPoint(0, 0), size()));
+    if (!whole) {
+        region = QRegion();
+        for (const Bounds& r : scene.damage.rects) region += QRectF(r.left(), r.top(), r.size.width, r.size.height).toAlignedRect();
+    }
     backing_store_->resize(size());
-    backing_store_->beginPaint(rect);
-    QPaintDevice* device = backing_store_->paintDevice();
+    backing_store_->beginPaint(region);
     {
-        QPainter painter(device);
+        QPainter painter(backing_store_->paintDevice());
+        if (!whole) painter.setClipRegion(region);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect, Qt::transparent);
+        for (const QRect& r : region) painter.fillRect(r, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        renderer_.render(scene, painter, assets_, scale_factor());
+        renderer_.render(scene, painter, assets_, scale, whole ? std::span<const Bounds>() : std::span(scene.damage.rects));
     }
     backing_store_->endPaint();
-    backing_store_->flush(rect);
+    backing_store_->flush(region);
+    shown_stale_ = false;
+    shown_scale_ = scale;
     ++painted_frames_;
+    if (!whole) ++partial_frames_;
 }
 
 
