@@ -228,6 +228,19 @@ public:
         };
     }
 
+    // The row builder of a uniform list whose rows this entity makes: `fn(T&, first, last, Window&,
+    // Context<T>&)` runs inside an update when the list is placed; once the entity is gone the list
+    // shows no rows.
+    template <typename F>
+    auto list_rows(F fn) const {
+        WeakEntity<T> weak = self_;
+        return [weak, fn = std::move(fn)](std::size_t first, std::size_t last, Window& window, App& app) mutable {
+            using Rows = std::invoke_result_t<F&, T&, std::size_t, std::size_t, Window&, Context<T>&>;
+            auto rows = weak.update(app, [&](T& t, Context<T>& cx) { return fn(t, first, last, window, cx); });
+            return rows ? std::move(*rows) : Rows{};
+        };
+    }
+
     // Runs `tick(T&, Context<T>&)` every `period` until the entity or the app is gone.
     template <typename F>
     Task spawn_timer_loop(Duration period, F tick) {

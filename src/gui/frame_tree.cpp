@@ -11,6 +11,8 @@ namespace gui {
 
 namespace {
 
+constexpr std::uint64_t by_id = 1, by_position = 2;
+
 std::string id_chain_text(const Node& node) {
     std::string out;
     for (const Node* n = &node; n; n = n->parent)
@@ -19,6 +21,13 @@ std::string id_chain_text(const Node& node) {
 }
 
 }  // namespace
+
+std::uint64_t FrameTree::child_key(std::uint64_t parent, std::uint64_t id_scope, const Node& child, std::size_t index) {
+    if (child.id)
+        return hash_mix(hash_mix(id_scope, by_id),
+                        hash_mix(hash_text(child.id->name), child.id->index ? *child.id->index + 1 : 0));
+    return hash_mix(hash_mix(parent, by_position), index);
+}
 
 void FrameTree::begin(std::unique_ptr<Node> root) {
     paint_order_.clear();

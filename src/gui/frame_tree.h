@@ -22,6 +22,12 @@ public:
         bool blocks;
     };
 
+    static constexpr std::uint64_t root_key = 0xC0FFEEull;
+    // Who an element is across frames. One with an id is known by the chain of ids above it
+    // (`id_scope`, the key of the nearest ancestor with an id), so that unnamed wrappers that come
+    // and go around it do not change who it is; one without, by its place under its parent.
+    static std::uint64_t child_key(std::uint64_t parent, std::uint64_t id_scope, const Node& child, std::size_t index);
+
     // Starts a new frame with its freshly built tree; the old one goes.
     void begin(std::unique_ptr<Node> root);
     Node* root() const { return root_.get(); }

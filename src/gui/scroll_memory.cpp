@@ -45,6 +45,17 @@ Point ScrollMemory::offset_of(std::uint64_t key) const {
     return it == offsets_.end() ? Point{} : it->second.offset;
 }
 
+float ScrollMemory::row_pitch(std::uint64_t key) const {
+    auto it = offsets_.find(key);
+    return it == offsets_.end() ? 0 : it->second.row_pitch;
+}
+
+void ScrollMemory::set_row_pitch(std::uint64_t key, float pitch) {
+    Entry& entry = offsets_[key];
+    entry.row_pitch = pitch;
+    entry.drawn = frame_time_;
+}
+
 bool ScrollMemory::scroll_by(const Node& node, Point delta) {
     auto entry = offsets_.find(node.key);
     if (entry == offsets_.end()) return false;  // not placed in this frame

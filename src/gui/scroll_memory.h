@@ -42,12 +42,16 @@ public:
     // Moves the container by a wheel's `delta` on the axes it scrolls; false when it is not placed
     // in this frame or cannot move that way.
     bool scroll_by(const Node& node, Point delta);
+    // The distance from one row of a uniform list to the next as last measured, 0 when unknown.
+    float row_pitch(std::uint64_t key) const;
+    void set_row_pitch(std::uint64_t key, float pitch);
 
 private:
     struct Entry {
         Point offset;
         Point shown;  // the offset it was drawn with last
         Clock::time_point drawn;
+        float row_pitch = 0;
     };
     std::unordered_map<std::uint64_t, Entry> offsets_;
     Clock::time_point frame_time_;

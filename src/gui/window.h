@@ -126,6 +126,8 @@ private:
     void build_tree();
     void expand(Node& node, Node* parent, std::uint64_t key, std::uint64_t id_scope, const TextStyle& inherited);
     void place(Node& node, Point parent_origin, Point parent_scroll, Bounds clip);
+    Point place_list(Node& list);
+    float build_list_rows(Node& list, std::size_t first, std::size_t last, float gap, float pitch);
     void prepaint_frame();
     void prepaint(Node& node, bool in_overlay);
     void prepaint_node(Node& node);
@@ -170,6 +172,7 @@ private:
     bool close_requested_ = false;
     bool drawing_ = false;
     bool leased_ = false;  // a WindowHandle::update is running
+    bool another_pass_ = false;  // a uniform list learnt its row pitch: the frame is built again
 
     FrameTree frame_;  // the rendered frame, kept for dispatch until the next one
     Scene scene_;

@@ -7,24 +7,11 @@
 #include <utility>
 
 #include "gui/box_model.h"
-#include "gui/hash.h"
 #include "gui/window.h"
 
 namespace gui {
 
 namespace {
-
-constexpr std::uint64_t root_key = 0xC0FFEEull;
-constexpr std::uint64_t by_id = 1, by_position = 2;
-
-// An element with an id is known by the chain of ids above it, so that unnamed wrappers that come
-// and go around it do not change who it is; one without is known by its place under its parent.
-std::uint64_t child_key(std::uint64_t parent, std::uint64_t id_scope, const Node& child, std::size_t index) {
-    if (child.id)
-        return hash_mix(hash_mix(id_scope, by_id),
-                        hash_mix(hash_text(child.id->name), child.id->index ? *child.id->index + 1 : 0));
-    return hash_mix(hash_mix(parent, by_position), index);
-}
 
 TextStyle inherit_text_style(const TextStyle& parent, const TextStyleRefinement& r, float rem) {
     TextStyle t = parent;
@@ -75,12 +62,17 @@ void Window::draw(bool force) {
     app_.begin_update();
     scene_.clear();
     ime_.begin_frame();
-    build_tree();
     Size viewport = viewport_size();
-    compute_layout(frame_.root()->layout, viewport, rem_size_);
-    scroll_.begin_frame(app_.now());
-    place(*frame_.root(), {0, 0}, {0, 0}, Bounds{{0, 0}, viewport});
-    scroll_.end_frame();
+    // A uniform list that learns its row pitch while being placed has the frame built once more.
+    for (int pass = 0; pass < 2; ++pass) {
+        another_pass_ = false;
+        build_tree();
+        compute_layout(frame_.root()->layout, viewport, rem_size_);
+        scroll_.begin_frame(app_.now());
+        place(*frame_.root(), {0, 0}, {0, 0}, Bounds{{0, 0}, viewport});
+        scroll_.end_frame();
+        if (!another_pass_) break;
+    }
     prepaint_frame();
     paint(*frame_.root(), false);
     for (Node* overlay : frame_.overlays()) paint(*overlay, true);
@@ -111,7 +103,7 @@ void Window::build_tree() {
     if (root_view_.render) root = root_view_.render(*this, app_).take_node();
     if (!root) root = div().take_node();
     frame_.begin(std::move(root));
-    expand(*frame_.root(), nullptr, root_key, root_key, base_text_style_);
+    expand(*frame_.root(), nullptr, FrameTree::root_key, FrameTree::root_key, base_text_style_);
 }
 
 void Window::prepaint_frame() {
@@ -190,7 +182,7 @@ void Window::expand(Node& node, Node* parent, std::uint64_t key, std::uint64_t i
     node.layout.children.reserve(node.children.size());
     for (std::size_t i = 0; i < node.children.size(); ++i) {
         Node& child = *node.children[i];
-        expand(child, &node, child_key(key, id_scope, child, i), id_scope, node.text_style);
+        expand(child, &node, FrameTree::child_key(key, id_scope, child, i), id_scope, node.text_style);
         node.layout.children.push_back(&child.layout);
     }
 }
@@ -200,7 +192,8 @@ void Window::place(Node& node, Point parent_origin, Point parent_scroll, Bounds 
     if (node.overlay_priority) clip = {{0, 0}, viewport_size()};
     node.clip = clip;
     node.visible = clip.intersect(node.bounds);
-    node.scroll_offset = scrolls(node.style) ? scroll_.place(node) : Point{};
+    if (node.list_rows) node.scroll_offset = place_list(node);
+    else node.scroll_offset = scrolls(node.style) ? scroll_.place(node) : Point{};
     const Style& s = node.style;
     Bounds child_clip = clip;
     Bounds inner = inside_border(node.bounds, s);
