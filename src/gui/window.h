@@ -81,7 +81,8 @@ public:
     void prevent_default() { default_prevented_ = true; }
     bool default_prevented() const { return default_prevented_; }
 
-    // Builds, lays out and paints a frame and shows it; does nothing when nothing changed unless forced.
+    // Builds, lays out and paints a frame and shows what it changed; does nothing when nothing changed
+    // unless forced, and a forced frame is shown whole.
     void draw(bool force = false);
     const Scene& scene() const { return scene_; }
     Node* root_node() const { return frame_.root(); }
@@ -123,6 +124,7 @@ private:
     PlatformInputHandler* input_handler() override { return &ime_; }
 
     // Frame pipeline
+    void lay_out_frame(Size viewport);
     void build_tree();
     void expand(Node& node, Node* parent, std::uint64_t key, std::uint64_t id_scope, const TextStyle& inherited);
     void place(Node& node, Point parent_origin, Point parent_scroll, Bounds clip);
@@ -139,6 +141,7 @@ private:
     void paint_content(Node& node, const Style& s, bool in_view, const Corners<float>& radii);
     void paint_lines(Node& node, const Bounds& inner);
     void paint_custom(Node& node, bool in_view);
+    void show_frame(Size viewport);
     void update_cursor();
     void refresh_ime_snapshot();
 

@@ -59,30 +59,18 @@ void Window::draw(bool force) {
     if ((!dirty_ && !force) || drawing_ || !platform_ || close_requested_) return;
     drawing_ = true;
     dirty_ = false;
+    if (force) repaint_all_ = true;
     app_.begin_update();
     scene_.clear();
     ime_.begin_frame();
     Size viewport = viewport_size();
-    // A uniform list that learns its row pitch while being placed has the frame built once more.
-    for (int pass = 0; pass < 2; ++pass) {
-        another_pass_ = false;
-        build_tree();
-        compute_layout(frame_.root()->layout, viewport, rem_size_);
-        scroll_.begin_frame(app_.now());
-        place(*frame_.root(), {0, 0}, {0, 0}, Bounds{{0, 0}, viewport});
-        scroll_.end_frame();
-        if (!another_pass_) break;
-    }
+    lay_out_frame(viewport);
     prepaint_frame();
     paint(*frame_.root(), false);
     for (Node* overlay : frame_.overlays()) paint(*overlay, true);
     current_text_style_ = &base_text_style_;
     ime_.end_frame();
-    scene_.size = viewport;
-    scene_.scale_factor = platform_->scale_factor();
-    // Scrolling moves nearly everything it shows: the frame is shown whole.
-    scene_.damage = damage_.track(scene_, std::exchange(repaint_all_, false) || scroll_.scrolled());
-    platform_->present(scene_);
+    show_frame(viewport);
     app_.text_system().finish_frame();
     update_cursor();
     drawing_ = false;
@@ -104,6 +92,29 @@ void Window::build_tree() {
     if (!root) root = div().take_node();
     frame_.begin(std::move(root));
     expand(*frame_.root(), nullptr, FrameTree::root_key, FrameTree::root_key, base_text_style_);
+}
+
+// Builds the tree, lays it out and places it; a uniform list that learns its row pitch while being
+// placed has it built once more.
+void Window::lay_out_frame(Size viewport) {
+    for (int pass = 0; pass < 2; ++pass) {
+        another_pass_ = false;
+        build_tree();
+        compute_layout(frame_.root()->layout, viewport, rem_size_);
+        scroll_.begin_frame(app_.now());
+        place(*frame_.root(), {0, 0}, {0, 0}, Bounds{{0, 0}, viewport});
+        scroll_.end_frame();
+        if (!another_pass_) return;
+    }
+}
+
+// Hands the scene to the platform with what it changed; scrolling moves nearly everything it shows,
+// so a frame that scrolled is shown whole.
+void Window::show_frame(Size viewport) {
+    scene_.size = viewport;
+    scene_.scale_factor = platform_->scale_factor();
+    scene_.damage = damage_.track(scene_, std::exchange(repaint_all_, false) || scroll_.scrolled());
+    platform_->present(scene_);
 }
 
 void Window::prepaint_frame() {

@@ -110,9 +110,10 @@ TEST(UniformList, RowsLieWhereAPlainColumnPutsThemAtEveryOffset) {
             EXPECT_EQ(element(a.window(), ElementId("row", i)).bounds, element(b.window(), ElementId("row", i)).bounds);
         }
         // Every row of the plain column that shows is there.
-        for (std::size_t i : b.ids())
-            if (element(b.window(), ElementId("row", i)).visible.size.height > 0)
-                EXPECT_TRUE(has_element(a.window(), ElementId("row", i))) << i;
+        for (std::size_t i : b.ids()) {
+            if (element(b.window(), ElementId("row", i)).visible.size.height <= 0) continue;
+            EXPECT_TRUE(has_element(a.window(), ElementId("row", i))) << i;
+        }
     }
 }
 
