@@ -147,4 +147,23 @@ TEST(UniformList, AFrameIsRightAtOnceWhenTheListIsNewOrItsRowsChangeHeight) {
     EXPECT_TRUE(a.window().duplicate_ids().empty());
 }
 
+TEST(UniformList, RowsOfNoHeightBuildAFewAFrame) {
+    Rows zero;
+    zero.height = 0;
+    ListFixture l([](const Rows& r) {
+        auto* built = r.built;
+        return AnyElement(div().size_full().child(uniform_list("list", r.count, [built](std::size_t first, std::size_t last, Window&, App&) {
+            if (built) built->push_back(last - first);
+            std::vector<AnyElement> out;
+            for (std::size_t i = first; i < last; ++i) out.emplace_back(div());
+            return out;
+        }).h(px(100))));
+    }, zero);
+    l.rows.built = &l.built;
+    l.redraw();
+    l.redraw();
+    ASSERT_EQ(l.built.size(), 2u) << "one build a frame";
+    EXPECT_LE(l.built[1], 100u + 2 * list_margin_rows + 1);
+}
+
 }  // namespace
