@@ -138,7 +138,8 @@ using Trace = std::vector<std::vector<int>>;
 
 // Follows the edits of a shortest edit script back from (x, y) = (n, m), marking the runs of equal
 // pieces between them as kept; `trace` holds the furthest reach of each diagonal before each edit.
-void mark_kept(const Trace& trace, int x, int y, int offset, std::vector<char>& a_kept, std::vector<char>& b_kept) {
+void mark_kept(const Trace& trace, int x, int y, int offset, std::vector<char>& a_kept,
+               std::vector<char>& b_kept) {
     for (int e = int(trace.size()) - 1; e >= 0; --e) {
         const std::vector<int>& v = trace[std::size_t(e)];
         int k = x - y;
@@ -169,7 +170,8 @@ bool match_in_order(std::span<const DamageTracker::Piece> a, std::span<const Dam
             bool down = k == -d || (k != d && v[k - 1 + offset] < v[k + 1 + offset]);
             int x = down ? v[k + 1 + offset] : v[k - 1 + offset] + 1;
             int y = x - k;
-            while (x < n && y < m && a[x] == b[y]) ++x, ++y;
+            while (x < n && y < m && a[x] == b[y])
+                ++x, ++y;
             v[k + offset] = x;
             if (x < n || y < m) continue;
             mark_kept(trace, n, m, offset, a_kept, b_kept);

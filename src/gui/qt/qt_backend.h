@@ -149,6 +149,13 @@ private:
     void paint_cached_quad(QPainter& p, const QuadPrimitive& q, float scale);
     // Keeps what a primitive that is not drawn this frame has in the caches, as drawing it would.
     void keep_cached(const Primitive& primitive, float scale);
+    // The image's copy at the size it is drawn, and where it goes; none while the file is decoding or
+    // when it cannot be read.
+    struct ScaledImage {
+        const QImage* image = nullptr;
+        Bounds destination;
+    };
+    ScaledImage scaled_image(const ImagePrimitive& image, float scale);
 
     ImageCache images_;
     SvgCache svgs_;

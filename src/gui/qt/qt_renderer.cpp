@@ -316,12 +316,18 @@ void Renderer::keep_cached(const Primitive& primitive, float scale) {
     if (const auto* q = std::get_if<QuadPrimitive>(&primitive)) {
         if (is_cached(*q, scale)) cached_quad(*q, device_size(q->bounds, scale), false);
     } else if (const auto* i = std::get_if<ImagePrimitive>(&primitive)) {
-        if (i->bounds.empty()) return;
-        std::optional<QSize> size = images_.image_size(i->path);
-        if (!size) return;
-        ImagePlacement place = place_image({float(size->width()), float(size->height())}, i->bounds, i->fit);
-        images_.scaled(i->path, device_size(place.destination, scale), i->fit);
+        scaled_image(*i, scale);
     }
+}
+
+Renderer::ScaledImage Renderer::scaled_image(const ImagePrimitive& v, float scale) {
+    if (v.bounds.empty()) return {};
+    std::optional<QSize> size = images_.image_size(v.path);
+    if (!size) return {};  // nothing while decoding: drawn when it arrives
+    ImagePlacement place = place_image({float(size->width()), float(size->height())}, v.bounds, v.fit);
+    const QImage& image = images_.scaled(v.path, device_size(place.destination, scale), v.fit);
+    if (image.isNull()) return {};
+    return {&image, place.destination};
 }
 
 void Renderer::render(const Scene& scene, QPainter& base, const AssetSource* assets, float scale,
@@ -360,18 +366,13 @@ void Renderer::render(const Scene& scene, QPainter& base, const AssetSource* ass
                 } else if constexpr (std::is_same_v<T, TextPrimitive>) {
                     paint_text(p, v);
                 } else if constexpr (std::is_same_v<T, ImagePrimitive>) {
-                    if (v.bounds.empty()) return;
-                    // Nothing while decoding: drawn when it arrives.
-                    std::optional<QSize> size = images_.image_size(v.path);
-                    if (!size) return;
-                    ImagePlacement place = place_image({float(size->width()), float(size->height())}, v.bounds, v.fit);
-                    const QImage& img = images_.scaled(v.path, device_size(place.destination, scale), v.fit);
-                    if (img.isNull()) return;
+                    ScaledImage scaled = scaled_image(v, scale);
+                    if (!scaled.image) return;
                     p.save();
                     if (v.corner_radii.top_left > 0 || v.corner_radii.top_right > 0 ||
                         v.corner_radii.bottom_left > 0 || v.corner_radii.bottom_right > 0)
                         p.setClipPath(rounded_path(v.bounds, v.corner_radii), Qt::IntersectClip);
-                    p.drawImage(to_rect(place.destination), img);
+                    p.drawImage(to_rect(scaled.destination), *scaled.image);
                     p.restore();
                 } else if constexpr (std::is_same_v<T, SvgPrimitive>) {
                     if (v.bounds.empty()) return;

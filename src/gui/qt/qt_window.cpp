@@ -15,6 +15,9 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 
+#include <cmath>
+#include <span>
+
 #include "core/unicode.h"
 #include "gui/window.h"
 
@@ -123,17 +126,13 @@ void QtWindow::present(const Scene& scene) {
         shown_stale_ = true;  // the scene was never shown: the next one is painted whole
         return;
     }
-    float scale = scale_factor();
-    // Only the damage is painted again where what the backing store holds is the last scene at
-    // this size, and at a scale that maps whole logical pixels to whole device pixels.
-    bool whole = scene.damage.everything || shown_stale_ || backing_store_->size() != size() ||
-                 shown_scale_ != scale || std::floor(scale) != scale;
-    if (!whole && scene.damage.rects.empty()) return;
+    const float scale = scale_factor();
+    const bool whole = paints_whole(scene, scale);
+    if (!whole && scene.damage.none()) return;  // what it would show is there already
+    const std::span<const Bounds> only = whole ? std::span<const Bounds>() : std::span(scene.damage.rects);
     QRegion region(QRect(QPoint(0, 0), size()));
-    if (!whole) {
-        region = QRegion();
-        for (const Bounds& r : scene.damage.rects) region += QRectF(r.left(), r.top(), r.size.width, r.size.height).toAlignedRect();
-    }
+    if (!whole) region = QRegion();
+    for (const Bounds& r : only) region += QRectF(r.left(), r.top(), r.size.width, r.size.height).toAlignedRect();
     backing_store_->resize(size());
     backing_store_->beginPaint(region);
     {
@@ -142,7 +141,7 @@ void QtWindow::present(const Scene& scene) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& r : region) painter.fillRect(r, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        renderer_.render(scene, painter, assets_, scale, whole ? std::span<const Bounds>() : std::span(scene.damage.rects));
+        renderer_.render(scene, painter, assets_, scale, only);
     }
     backing_store_->endPaint();
     backing_store_->flush(region);
@@ -152,6 +151,12 @@ void QtWindow::present(const Scene& scene) {
     if (!whole) ++partial_frames_;
 }
 
+// Only the damage is painted again where the backing store holds the scene shown last at this size
+// and scale, and the scale maps whole logical pixels to whole device pixels.
+bool QtWindow::paints_whole(const Scene& scene, float scale) const {
+    return scene.damage.everything || shown_stale_ || backing_store_->size() != size() || shown_scale_ != scale ||
+           std::floor(scale) != scale;
+}
 
 NativeWindowHandle QtWindow::native_handle() const {
     // What winId() means depends on the platform plugin: an HWND only under "windows".

@@ -52,6 +52,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
+    bool paints_whole(const Scene& scene, float scale) const;
     void answer_query(QInputMethodQueryEvent* e);
     void input_method_event(QInputMethodEvent* e);
 
