@@ -2,7 +2,6 @@
 // folder and no service, and the demo cities the view tests and the screenshots show.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -77,14 +76,14 @@ using test_support::LanguageScope;
 template <typename TestAppT>
 struct LauncherWindow {
     test_support::TempDir data;
+    test_support::ScopedEnv data_env{"LOCALAPPDATA", data.path().string()};
+    test_support::ScopedEnv api_env{"ORLO_API_URL", ""};
     TestAppT t;
     std::optional<gui::Entity<Launcher>> launcher;
     gui::Window* window = nullptr;
 
     explicit LauncherWindow(const std::function<void(Launcher&)>& setup, gui::Size size = {1240, 780}) {
-        ::setenv("LOCALAPPDATA", data.path().c_str(), 1);
         std::filesystem::create_directories(data.path() / "OrloLauncher");
-        ::setenv("ORLO_API_URL", "", 1);
         launcher = t.app().template new_entity<Launcher>([&](Launcher::Cx& cx) {
             Launcher l(cx);
             setup(l);
@@ -110,6 +109,9 @@ struct LauncherWindow {
     }
     std::filesystem::path preferences_file() const { return data.path() / "OrloLauncher" / "preferences.json"; }
 };
+
+// The Launcher's window on the headless platform, as the view suites open it.
+using WindowFixture = LauncherWindow<gui::TestApp>;
 
 inline void sign_in_with_demo_cities(Launcher& l) {
     l.session = demo_session();

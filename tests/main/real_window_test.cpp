@@ -25,6 +25,7 @@
 #include "test-service/test_service.h"
 #include "test_support.h"
 
+namespace launcher::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -52,16 +53,17 @@ struct Child {
     }
     // The exit code once the child ends within the deadline; none when it did not.
     std::optional<int> wait_for_exit() {
-        const auto deadline = std::chrono::steady_clock::now() + process_deadline;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
+        std::optional<int> code;
+        test_support::wait_until(
+            [&] {
+                int status = 0;
+                if (::waitpid(pid, &status, WNOHANG) != pid) return false;
                 pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(poll_step);
-        }
-        return std::nullopt;
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return true;
+            },
+            process_deadline, poll_step);
+        return code;
     }
 };
 
@@ -176,20 +178,22 @@ TEST(RealWindow, OpensFramelessAndCentredThenClosesWithExitCodeZero) {
 
     std::optional<Found> window;
     Picture picture;
-    const auto deadline = std::chrono::steady_clock::now() + process_deadline;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(launcher.pid, &status, WNOHANG) == launcher.pid) {
-            launcher.pid = -1;
-            FAIL() << "the launcher ended before its window appeared";
-        }
-        window = find_launcher_window(display);
-        if (window) {
+    bool ended = false;
+    test_support::wait_until(
+        [&] {
+            int status = 0;
+            if (::waitpid(launcher.pid, &status, WNOHANG) == launcher.pid) {
+                launcher.pid = -1;
+                ended = true;
+                return true;
+            }
+            window = find_launcher_window(display);
+            if (!window) return false;
             picture = take_screenshot(display, *window);
-            if (picture.colours.size() > 8) break;
-        }
-        std::this_thread::sleep_for(poll_step);
-    }
+            return picture.colours.size() > 8;
+        },
+        process_deadline, poll_step);
+    if (ended) FAIL() << "the launcher ended before its window appeared";
     ASSERT_TRUE(window) << "no 1240 x 780 window appeared";
     EXPECT_EQ(window->x, (screen_width - window_width) / 2);
     EXPECT_EQ(window->y, (screen_height - window_height) / 2);
@@ -209,3 +213,4 @@ TEST(RealWindow, OpensFramelessAndCentredThenClosesWithExitCodeZero) {
 }
 
 }  // namespace
+}  // namespace launcher::testing
