@@ -18,20 +18,6 @@ namespace {
 using namespace gui;
 using namespace gui_test;
 
-// A caret that a field blinks: one thin quad, painted or not.
-struct Caret {
-    bool shown;
-    Style request_layout(RequestLayoutContext&) {
-        Style s;
-        s.size = {px(2), px(16)};
-        return s;
-    }
-    int prepaint(Bounds, PrepaintContext&) { return 0; }
-    void paint(Bounds bounds, int&, PaintContext& cx) {
-        if (shown) cx.fill(bounds, rgb(0xF58BC3));
-    }
-};
-
 // Eight 30 px cards, 10 px apart from y = 10, in a 400 × 300 window; `open` changes card 5.
 AnyElement cards(Scratch& self, Window&, Context<Scratch>&) {
     auto list = div().id("list").absolute().left(px(10)).top(px(10)).w(px(150)).flex_col().gap(px(10));

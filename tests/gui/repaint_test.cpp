@@ -20,24 +20,12 @@
 #include "gui/qt/qt_window.h"
 #include "gui/qt_testing.h"
 #include "gui/testing.h"
+#include "window_fixture.h"
 
 namespace {
 
 using namespace gui;
-
-// A caret that a field blinks: one thin quad, painted or not.
-struct Caret {
-    bool shown;
-    Style request_layout(RequestLayoutContext&) {
-        Style s;
-        s.size = {px(2), px(20)};
-        return s;
-    }
-    int prepaint(Bounds, PrepaintContext&) { return 0; }
-    void paint(Bounds bounds, int&, PaintContext& cx) {
-        if (shown) cx.fill(bounds, rgb(0xF58BC3));
-    }
-};
+using gui_test::Caret;
 
 struct Cards {
     std::string photo;

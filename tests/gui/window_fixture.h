@@ -1,6 +1,6 @@
 // What the window suites share: a view whose tree a test writes as a lambda, a window on the test
-// platform showing it, a logging listener, an absolutely placed box, and a field-like custom element
-// with a recording text input handler.
+// platform showing it, a logging listener, an absolutely placed box, a field-like custom element
+// with a recording text input handler, and a blinking caret.
 #pragma once
 
 #include <functional>
@@ -83,6 +83,20 @@ struct FieldElement {
     void paint(Bounds bounds, int&, PaintContext& cx) {
         cx.fill(bounds, rgb(0x1B1426));
         cx.handle_input(focus, std::make_unique<RecordingHandler>(log));
+    }
+};
+
+// A caret that a field blinks: one thin quad 16 px high, painted or not.
+struct Caret {
+    bool shown;
+    Style request_layout(RequestLayoutContext&) {
+        Style s;
+        s.size = {px(2), px(16)};
+        return s;
+    }
+    int prepaint(Bounds, PrepaintContext&) { return 0; }
+    void paint(Bounds bounds, int&, PaintContext& cx) {
+        if (shown) cx.fill(bounds, rgb(0xF58BC3));
     }
 };
 
