@@ -2,8 +2,9 @@
 #include "main/program.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
+
+#include "platform/program.h"
 
 namespace launcher {
 
@@ -12,7 +13,7 @@ void end_process(int code) {
     std::clog.flush();
     std::cerr.flush();
     std::fflush(nullptr);
-    std::quick_exit(code);
+    platform::exit_at_once(code);
 }
 
 }  // namespace launcher

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "core/channel.h"
+#include "core/paths.h"
 #include "gui/gui.h"
 #include "gui/testing.h"
 #include "i18n/i18n.h"
 #include "language_scope.h"
 #include "main/launcher.h"
 #include "model/records.h"
+#include "platform/env.h"
 #include "service/status.h"
 #include "test_support.h"
 
@@ -82,9 +84,9 @@ struct LauncherWindow {
     gui::Window* window = nullptr;
 
     explicit LauncherWindow(const std::function<void(Launcher&)>& setup, gui::Size size = {1240, 780}) {
-        ::setenv("LOCALAPPDATA", data.path().c_str(), 1);
+        platform::set_env_var("LOCALAPPDATA", core::path_to_utf8(data.path()));
         std::filesystem::create_directories(data.path() / "OrloLauncher");
-        ::setenv("ORLO_API_URL", "", 1);
+        platform::set_env_var("ORLO_API_URL", "");
         launcher = t.app().template new_entity<Launcher>([&](Launcher::Cx& cx) {
             Launcher l(cx);
             setup(l);

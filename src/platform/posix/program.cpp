@@ -1,6 +1,8 @@
 // The running program, random temporary folders and the installer start on Linux.
 #include "platform/program.h"
 
+#include <cstdlib>
+
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,5 +97,7 @@ core::Status start_installer(const std::filesystem::path& installer, const std::
     command.arguments = arguments;
     return start_detached(command);
 }
+
+void exit_at_once(int code) { std::quick_exit(code); }
 
 }  // namespace platform
