@@ -1,6 +1,6 @@
 // The catalogue the benchmarks fetch: 100 servers on the in-process test service, each with a 256 × 256
-// logo and 8 backgrounds of 1280 × 720 (lossy, or lossless on request; fewer backgrounds on request),
-// and a data folder of its own.
+// logo and 8 backgrounds of 1280 × 720 (lossy, or lossless on request; fewer or larger backgrounds on
+// request), and a data folder of its own.
 #pragma once
 
 #include <stdlib.h>
@@ -17,15 +17,22 @@
 
 namespace bench {
 
+struct ImageSize {
+    int width;
+    int height;
+};
+
 class CatalogFixture {
 public:
     static constexpr int server_count = 100;
     static constexpr int backgrounds_per_server = 8;
 
-    explicit CatalogFixture(bool lossless = false, int backgrounds = backgrounds_per_server) {
+    explicit CatalogFixture(bool lossless = false, int backgrounds = backgrounds_per_server,
+                            ImageSize background_size = {1280, 720}) {
         namespace images = test_service::images;
         const auto logo = images::webp(256, 256, 0x271D35, 0xF58BC3, lossless);
-        const auto background = images::webp(1280, 720, 0x271D35, 0xF58BC3, lossless);
+        const auto background =
+            images::webp(background_size.width, background_size.height, 0x271D35, 0xF58BC3, lossless);
         for (int i = 0; i < server_count; ++i) {
             const std::string id = "city-" + std::to_string(i);
             svc_.put_server(test_service::make_server(id, "City " + std::to_string(i), svc_.address()));

@@ -86,7 +86,7 @@ struct Harness {
         // No service: the start-up update check fails at once and is not shown.
         setenv("ORLO_API_URL", "", 1);
         setenv("LOCALAPPDATA", images.folder.c_str(), 1);
-        text_input::register_actions();
+        input::register_text_input_actions();
         app = std::make_unique<App>(make_qt_platform(), std::make_shared<const launcher::Assets>());
         launcher = app->new_entity<Launcher>([&](Launcher::Cx& cx) {
             Launcher l(cx);

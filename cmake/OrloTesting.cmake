@@ -1,10 +1,11 @@
 # orlo_add_test(<module> <name> SOURCES <file>... [LIBS <lib>...])
 #
-# One GoogleTest executable labelled <module>. Natively its tests are registered with CTest one by one;
-# in the Windows build the whole executable is one CTest test, so Wine starts once per executable, and
-# Qt's offscreen platform there, which reads fonts from one folder of files, gets the Noto fonts.
+# One GoogleTest executable labelled <module>, with the one test main. Natively its tests are
+# registered with CTest one by one; in the Windows build the whole executable is one CTest test, so
+# Wine starts once per executable, and Qt's offscreen platform there, which reads fonts from one
+# folder of files, gets the Noto fonts.
 include(GoogleTest)
-if(NOT TARGET GTest::gtest_main)
+if(NOT TARGET GTest::gtest)
   find_package(GTest REQUIRED)
 endif()
 
@@ -24,7 +25,8 @@ endif()
 function(orlo_add_test module name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest Threads::Threads)
+  orlo_link_test_main(${name})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${module} TIMEOUT 300
@@ -35,4 +37,53 @@ function(orlo_add_test module name)
       DISCOVERY_TIMEOUT 120
       DISCOVERY_MODE PRE_TEST)
   endif()
+endfunction()
+
+# orlo_link_test_main(<target>)
+#
+# Links the test main (tests/support/test_main.cpp) into <target> in the form that its libraries
+# ask for: the HTTP layer set up before any thread where it links the service client, as the program
+# does, and the Qt application made before the first test where it links the Qt half of the view
+# kit. Call it once the target's own libraries are linked.
+function(orlo_link_test_main target)
+  orlo_links_library(http ${target} orlo_service)
+  orlo_links_library(qt ${target} orlo_gui_qt_testing)
+  set(form orlo_test_main)
+  if(qt)
+    string(APPEND form _qt)
+  endif()
+  if(http)
+    string(APPEND form _http)
+  endif()
+  target_link_libraries(${target} PRIVATE ${form})
+endfunction()
+
+# Sets <result> to whether <target> links <library>, directly or through the libraries it links,
+# followed to the end (imported libraries are not followed: none of them links ours).
+function(orlo_links_library result target library)
+  set(seen "")
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current STREQUAL library)
+      set(${result} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(NOT TARGET ${current} OR current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(imported ${current} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(links ${current} ${property})
+      if(links)
+        string(REGEX REPLACE "\\$<LINK_ONLY:([^>]*)>" "\\1" links "${links}")
+        list(APPEND pending ${links})
+      endif()
+    endforeach()
+  endwhile()
+  set(${result} FALSE PARENT_SCOPE)
 endfunction()

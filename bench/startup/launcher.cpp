@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "first_frame.h"
+#include "core/jobs.h"
 #include "gui/app.h"
 #include "input/actions.h"
-#include "main/program.h"
 #include "main/window.h"
 #include "platform/memory.h"
 #include "probe_platform.h"
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     // As orlo-launcher's own main.
     platform::tune_process_memory();
     service::http_global_init();
-    text_input::register_actions();
+    input::register_text_input_actions();
     {
         auto platform = std::make_unique<bench::ProbedPlatform>([idle, idle_seconds, settle](bench::ProbedPlatform& probe) {
             if (probe.frames() != 1) return;
@@ -42,5 +42,5 @@ int main(int argc, char** argv) {
         gui::App app(std::move(platform), std::make_shared<const launcher::Assets>());
         app.run(launcher::open_launcher_window);
     }
-    launcher::end_process(EXIT_SUCCESS);
+    core::end_process(EXIT_SUCCESS);
 }

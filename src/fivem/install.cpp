@@ -1,5 +1,5 @@
-// The FiveM installation: search roots and candidates, installation and application folders, opening
-// without links, and the DLL header checks.
+// The FiveM installation: search roots and candidates, installation and application folders, and the
+// DLL header checks.
 #include "fivem/install.h"
 
 #include <array>
@@ -27,15 +27,6 @@ bool name_is(const std::filesystem::path& path, std::string_view name) {
 
 std::unexpected<core::Error> os_error(const platform::OsError& error) {
     return std::unexpected(error.error);
-}
-
-bool kind_fits(platform::FileKind kind, platform::OpenAs wanted) {
-    return wanted == platform::OpenAs::file ? kind == platform::FileKind::file
-                                            : kind == platform::FileKind::directory;
-}
-
-std::unexpected<platform::OsError> linked_or_invalid() {
-    return platform::os_fail(platform::ErrorKind::invalid_input, core::Error("Linked or invalid path"));
 }
 
 }  // namespace
@@ -130,22 +121,6 @@ core::Result<std::filesystem::path> resolve_app_dir(const std::filesystem::path&
         return core::fail("FiveM configuration is outside the selected installation");
     }
     return app_dir;
-}
-
-platform::OsResult<platform::File> open_without_links(const std::filesystem::path& path,
-                                                      platform::OpenAs kind) {
-    const auto before = platform::link_metadata(path);
-    if (!before) return std::unexpected(before.error());
-    if (!kind_fits(before->kind, kind)) return linked_or_invalid();
-    auto file = platform::open_no_follow(path, kind);
-    if (!file) {
-        // O_NOFOLLOW refusing a link that was swapped in after the check is still a link.
-        if (file.error().kind == platform::ErrorKind::invalid_input) return linked_or_invalid();
-        return std::unexpected(file.error());
-    }
-    const auto after = file->info();
-    if (!after || !kind_fits(after->kind, kind)) return linked_or_invalid();
-    return file;
 }
 
 bool is_dll_image(const platform::File& file, std::uint64_t file_size) {

@@ -1,5 +1,5 @@
-// Finding "FiveM.exe", deriving the installation and application folders, opening without following
-// links, and checking the DLLs that FiveM cannot start without.
+// Finding "FiveM.exe", deriving the installation and application folders, and checking the DLLs that
+// FiveM cannot start without.
 #pragma once
 
 #include <cstdint>
@@ -37,11 +37,8 @@ core::Result<std::filesystem::path> resolve_install_dir(const std::filesystem::p
 // The application folder: "FiveM.app" inside the installation, or the installation folder itself.
 core::Result<std::filesystem::path> resolve_app_dir(const std::filesystem::path& install_dir);
 
-// Opens a file or folder for reading, refusing links (checked before and again through the handle) and
-// objects of the other kind with "Linked or invalid path" (ErrorKind::invalid_input). Not-found
-// failures keep ErrorKind::not_found.
-platform::OsResult<platform::File> open_without_links(const std::filesystem::path& path,
-                                                      platform::OpenAs kind);
+// Files and folders of the installation are opened without following links.
+using platform::open_without_links;
 
 // Whether the open file of `file_size` bytes has the headers of a Windows DLL. Read failures count as no.
 bool is_dll_image(const platform::File& file, std::uint64_t file_size);

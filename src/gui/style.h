@@ -236,6 +236,8 @@ public:
     GUI_STYLE_METHOD(rounded_tr, (Length v), s.corner_radii.top_right = v)
     GUI_STYLE_METHOD(rounded_br, (Length v), s.corner_radii.bottom_right = v)
     GUI_STYLE_METHOD(rounded_bl, (Length v), s.corner_radii.bottom_left = v)
+    // Corners so round that the shorter sides are half circles.
+    GUI_STYLE_METHOD(rounded_full, (), s.corner_radii = Corners<Length>::all(px(9999)))
     GUI_STYLE_METHOD(shadow, (std::vector<BoxShadow> shadows), s.box_shadows = shadows)
     GUI_STYLE_METHOD(shadow, (BoxShadow one), s.box_shadows = {one})
     GUI_STYLE_METHOD(opacity, (float v), s.opacity = v)

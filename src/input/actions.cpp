@@ -7,28 +7,24 @@
 #include "gui/app.h"
 #include "gui/input.h"
 
-namespace text_input {
-
-void register_actions() {
-    gui::register_action<Backspace>();
-    gui::register_action<Delete>();
-    gui::register_action<Left>();
-    gui::register_action<Right>();
-    gui::register_action<SelectLeft>();
-    gui::register_action<SelectRight>();
-    gui::register_action<SelectAll>();
-    gui::register_action<Home>();
-    gui::register_action<End>();
-    gui::register_action<ShowCharacterPalette>();
-    gui::register_action<Paste>();
-    gui::register_action<Cut>();
-    gui::register_action<Copy>();
-    gui::register_action<Quit>();
-}
-
-}  // namespace text_input
-
 namespace input {
+
+void register_text_input_actions() {
+    gui::register_action<text_input::Backspace>();
+    gui::register_action<text_input::Delete>();
+    gui::register_action<text_input::Left>();
+    gui::register_action<text_input::Right>();
+    gui::register_action<text_input::SelectLeft>();
+    gui::register_action<text_input::SelectRight>();
+    gui::register_action<text_input::SelectAll>();
+    gui::register_action<text_input::Home>();
+    gui::register_action<text_input::End>();
+    gui::register_action<text_input::ShowCharacterPalette>();
+    gui::register_action<text_input::Paste>();
+    gui::register_action<text_input::Cut>();
+    gui::register_action<text_input::Copy>();
+    gui::register_action<text_input::Quit>();
+}
 
 void bind_text_input_keys(gui::App& app) {
     using gui::KeyBinding;

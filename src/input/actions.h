@@ -33,13 +33,13 @@ ORLO_TEXT_INPUT_ACTION(Quit)
 
 #undef ORLO_TEXT_INPUT_ACTION
 
-// Enters the fourteen actions into the framework's registry under their full names; called once at
-// program start, before the application is created.
-void register_actions();
-
 }  // namespace text_input
 
 namespace input {
+
+// Enters the fourteen actions of `text_input` into the framework's registry under their full names;
+// called once at program start, before the application is created.
+void register_text_input_actions();
 
 inline constexpr std::string_view key_context = "TextInput";
 

@@ -8,22 +8,18 @@
 
 namespace launcher {
 
-namespace {
-
-// A failed save keeps the change in memory and says so in the status line.
-void save(Launcher& launcher) {
-    if (auto saved = model::save_preferences(launcher.preferences); !saved)
-        launcher.status = "Could not save: " + saved.error().message();
+void Launcher::save_preferences() {
+    if (auto saved = model::save_preferences(preferences); !saved) {
+        status = "Could not save: " + saved.error().message();
+    }
 }
-
-}  // namespace
 
 void Launcher::choose_language(std::string_view code, Cx& cx) {
     // Current before the save, so a failed save leaves the new language on screen with its message.
     i18n::detect_language(code);
     open_menu.reset();
     preferences.language = std::string(code);
-    save(*this);
+    save_preferences();
     cx.notify();
 }
 
@@ -75,7 +71,7 @@ void Launcher::select_server(std::uint64_t position, std::string_view id, Cx& cx
     slide_started = cx.app().now();
     slideshow_server = servers[position].id;
     preferences.selected = servers[position].id;
-    save(*this);
+    save_preferences();
     cx.notify();
 }
 
@@ -107,7 +103,7 @@ void Launcher::toggle_favorite(Cx& cx) {
     if (selected >= servers.size()) return;
     const std::string& id = servers[selected].id;
     if (!preferences.favorites.erase(id)) preferences.favorites.insert(id);
-    save(*this);
+    save_preferences();
     cx.notify();
 }
 

@@ -6,17 +6,12 @@
 #include <span>
 #include <utility>
 
-#include "core/jobs.h"
 #include "fivem/launch.h"
 #include "service/catalog.h"
 #include "service/session.h"
 #include "updater/updater.h"
 
 namespace launcher {
-
-void start_job(std::move_only_function<void()> job) {
-    if (auto started = core::spawn_job(std::move(job)); !started) core::fatal(started.error().message());
-}
 
 void run_update_check(core::Sender<UpdateMessage> tx, std::string base) {
     tx.send(UpdateMessage{UpdateMessage::Checked{updater::check_for_update(base)}});

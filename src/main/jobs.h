@@ -30,7 +30,4 @@ void run_sign_out(core::Sender<ActionResult> tx, std::string base, std::string t
 // early once the marker can no longer be sent.
 void poll_server_statuses(core::Sender<service::StatusMessage> tx, std::vector<model::Server> servers);
 
-// Starts `job` on a detached thread; a thread that cannot be started stops the program.
-void start_job(std::move_only_function<void()> job);
-
 }  // namespace launcher

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <utility>
 
+#include "core/answer.h"
+#include "core/jobs.h"
 #include "i18n/i18n.h"
 #include "main/jobs.h"
 #include "model/preferences.h"
@@ -44,9 +46,9 @@ Launcher::Launcher(Cx& cx) : search_input(input::new_search_input(cx)) {
     last_refresh = cx.app().now();
     slide_started = last_refresh;
 
-    auto [tx, rx] = core::channel<UpdateMessage>();
-    update_rx.emplace(std::move(rx));
-    start_job([tx = std::move(tx), base = api_base]() mutable { run_update_check(std::move(tx), std::move(base)); });
+    core::start_job([tx = core::fresh_channel(update_rx), base = api_base]() mutable {
+        run_update_check(std::move(tx), std::move(base));
+    });
 
     cx.spawn_timer_loop(poll_period, [](Launcher& self, Cx& cx) { self.poll(cx); }).detach();
 }

@@ -75,6 +75,9 @@ public:
     void open_server_invite(Cx& cx);
     void install_update(Cx& cx);
     void sign_out(Cx& cx);
+    // Back to the signed-out state: the Studio, the content overlay, the servers with their statuses
+    // and the catalogue and status jobs dropped. Answers the session that ended, if there was one.
+    std::optional<model::Session> end_session();
 
     // The 150 ms tick that applies the jobs' answers, the automatic refresh and the slideshow.
     void poll(Cx& cx);
@@ -147,6 +150,10 @@ public:
     bool installing_update = false;
     std::optional<ContentPage> content;
     std::optional<LegalKind> legal;
+
+private:
+    // Saves the preferences; a failed save keeps the change in memory and says so in the status line.
+    void save_preferences();
 };
 
 // The program's fixed default service origin, used when ORLO_API_URL is unset.

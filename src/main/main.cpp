@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/jobs.h"
 #include "gui/app.h"
 #include "gui/qt_platform.h"
 #include "input/actions.h"
-#include "main/program.h"
 #include "main/window.h"
 #include "platform/memory.h"
 #include "service/http.h"
@@ -14,11 +14,11 @@ int main() {
     platform::tune_process_memory();
     // Before any thread: the HTTP library's process-wide set-up is not safe to race.
     service::http_global_init();
-    text_input::register_actions();
+    input::register_text_input_actions();
     {
         gui::App app(gui::make_qt_platform(), std::make_shared<const launcher::Assets>());
         app.run(launcher::open_launcher_window);
     }
     // Job threads may still be running: the process ends without static destructors.
-    launcher::end_process(EXIT_SUCCESS);
+    core::end_process(EXIT_SUCCESS);
 }

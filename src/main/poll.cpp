@@ -1,10 +1,13 @@
-// The Launcher's 150 ms tick: the one place where the jobs' answers reach the window's state.
+// The Launcher's 150 ms tick: the one place where the jobs' answers reach the window's state. Each
+// step below takes what one receiver or timer has for the Launcher and answers whether anything that
+// is drawn changed.
 #include <algorithm>
 #include <chrono>
 #include <string>
 #include <utility>
 #include <variant>
 
+#include "core/answer.h"
 #include "main/launcher.h"
 #include "main/window.h"
 
@@ -19,126 +22,121 @@ bool whole_seconds_passed(gui::Clock::time_point since, gui::Clock::time_point n
     return std::chrono::duration_cast<std::chrono::seconds>(now - since) >= interval;
 }
 
-// The single answer waiting on a one-answer receiver, which is then dropped. The jobs send on every
-// path, so a channel that went quiet without an answer means the job thread died: that counts as the
-// answer `stopped()`, instead of leaving the job's action blocked for good.
-template <typename T, typename Stopped>
-std::optional<T> take_answer(std::optional<core::Receiver<T>>& rx, Stopped stopped) {
-    if (!rx) return std::nullopt;
-    auto got = rx->try_recv();
-    if (auto* error = std::get_if<core::RecvError>(&got); error && *error == core::RecvError::Empty) {
-        return std::nullopt;
-    }
-    rx.reset();
-    if (auto* value = std::get_if<T>(&got)) return std::move(*value);
-    return stopped();
-}
-
-template <typename T>
-std::optional<T> take_answer(std::optional<core::Receiver<T>>& rx) {
-    return take_answer(rx, [] { return T(std::unexpected(core::task_stopped_error())); });
-}
-
 std::size_t cached_backgrounds(const model::Server& server) {
     return static_cast<std::size_t>(std::ranges::count_if(
         server.backgrounds, [](const model::BackgroundImage& b) { return b.image_path.has_value(); }));
+}
+
+bool poll_update(Launcher& l, Launcher::Cx& cx) {
+    auto message = core::take_answer(l.update_rx, [] {
+        return UpdateMessage{UpdateMessage::Installed{core::fail("The update task stopped")}};
+    });
+    if (!message) return false;
+    l.installing_update = false;
+    if (auto* checked = std::get_if<UpdateMessage::Checked>(&message->message)) {
+        if (checked->release) l.update = std::move(*checked->release);
+    } else if (auto& installed = std::get<UpdateMessage::Installed>(message->message); installed.outcome) {
+        cx.defer(quit_app);
+    } else {
+        l.status = "Failed: " + installed.outcome.error().message();
+    }
+    return true;
+}
+
+// Starting the fetch changes nothing that is drawn.
+void refresh_when_due(Launcher& l, gui::Clock::time_point now, Launcher::Cx& cx) {
+    if (l.session && !l.studio && !l.catalog_rx && whole_seconds_passed(l.last_refresh, now, refresh_interval)) {
+        l.refresh_servers(cx);
+    }
+}
+
+bool advance_slideshow(Launcher& l, gui::Clock::time_point now) {
+    if (!l.session || l.studio || l.legal || l.selected >= l.servers.size()) return false;
+    const model::Server& shown = l.servers[l.selected];
+    if (l.slideshow_server != shown.id) {
+        l.slideshow_server = shown.id;
+        l.slide = 0;
+        l.slide_started = now;
+        return true;
+    }
+    const std::size_t count = cached_backgrounds(shown);
+    if (count < 2 || !whole_seconds_passed(l.slide_started, now, slide_interval)) return false;
+    l.slide = (l.slide + 1) % count;
+    l.slide_started = now;
+    return true;
+}
+
+bool poll_catalog(Launcher& l, Launcher::Cx& cx) {
+    auto answer = core::take_answer(l.catalog_rx);
+    if (!answer) return false;
+    if (!*answer) {
+        l.status = "Could not connect to API: " + answer->error().message();
+        return true;
+    }
+    std::vector<model::Server>& servers = **answer;
+    auto found = std::ranges::find_if(
+        servers, [&](const model::Server& s) { return l.preferences.selected && s.id == *l.preferences.selected; });
+    l.selected = found == servers.end() ? 0 : static_cast<std::uint64_t>(found - servers.begin());
+    l.servers = std::move(servers);
+    l.refresh_statuses(cx);
+    l.status = "Server data synced";
+    return true;
+}
+
+bool poll_sign_in(Launcher& l, Launcher::Cx& cx) {
+    auto answer = core::take_answer(l.sign_in_rx);
+    if (!answer) return false;
+    if (!*answer) {
+        l.status = "Sign-in failed: " + answer->error().message();
+        return true;
+    }
+    l.status = "Welcome " + (*answer)->user.username;
+    l.session = std::move(**answer);
+    l.refresh_servers(cx);
+    cx.defer(activate_all_windows);
+    return true;
+}
+
+bool poll_action(Launcher& l) {
+    auto answer = core::take_answer(l.action_rx);
+    if (!answer) return false;
+    if (*answer) {
+        l.status = std::move(**answer);
+        return true;
+    }
+    // An open Studio holds the expired token too; after the next sign-in, maybe as someone else, it
+    // must not come back.
+    if (answer->error().is_session_expired()) l.end_session();
+    l.status = "Failed: " + answer->error().message();
+    return true;
+}
+
+// Answers many times and stays after its job has ended: only a newer run or a sign-out drops it.
+bool poll_statuses(Launcher& l) {
+    bool changed = false;
+    while (l.status_rx) {
+        auto got = l.status_rx->try_recv();
+        auto* pair = std::get_if<service::StatusMessage>(&got);
+        if (!pair) break;
+        if (pair->first < l.statuses.size()) {
+            l.statuses[pair->first] = std::move(pair->second);
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 }  // namespace
 
 void Launcher::poll(Cx& cx) {
     const auto now = cx.app().now();
-    bool changed = false;
-
-    auto update_stopped = [] { return UpdateMessage{UpdateMessage::Installed{core::fail("The update task stopped")}}; };
-    if (auto message = take_answer(update_rx, update_stopped)) {
-        installing_update = false;
-        changed = true;
-        if (auto* checked = std::get_if<UpdateMessage::Checked>(&message->message)) {
-            if (checked->release) update = std::move(*checked->release);
-        } else {
-            auto& installed = std::get<UpdateMessage::Installed>(message->message);
-            if (installed.outcome) cx.defer(quit_app);
-            else status = "Failed: " + installed.outcome.error().message();
-        }
-    }
-
-    if (session && !studio && !catalog_rx && whole_seconds_passed(last_refresh, now, refresh_interval)) {
-        refresh_servers(cx);
-    }
-
-    if (session && !studio && !legal && selected < servers.size()) {
-        const model::Server& shown = servers[selected];
-        const std::size_t count = cached_backgrounds(shown);
-        if (slideshow_server != shown.id) {
-            slideshow_server = shown.id;
-            slide = 0;
-            slide_started = now;
-            changed = true;
-        } else if (count >= 2 && whole_seconds_passed(slide_started, now, slide_interval)) {
-            slide = (slide + 1) % count;
-            slide_started = now;
-            changed = true;
-        }
-    }
-
-    if (auto answer = take_answer(catalog_rx)) {
-        changed = true;
-        if (!*answer) {
-            status = "Could not connect to API: " + answer->error().message();
-        } else {
-            auto found = std::ranges::find_if(
-                **answer, [&](const model::Server& s) { return preferences.selected && s.id == *preferences.selected; });
-            selected = found == (*answer)->end() ? 0 : static_cast<std::uint64_t>(found - (*answer)->begin());
-            servers = std::move(**answer);
-            refresh_statuses(cx);
-            status = "Server data synced";
-        }
-    }
-
-    if (auto answer = take_answer(sign_in_rx)) {
-        changed = true;
-        if (!*answer) {
-            status = "Sign-in failed: " + answer->error().message();
-        } else {
-            status = "Welcome " + (*answer)->user.username;
-            session = std::move(**answer);
-            refresh_servers(cx);
-            cx.defer(activate_all_windows);
-        }
-    }
-
-    if (auto answer = take_answer(action_rx)) {
-        changed = true;
-        if (*answer) {
-            status = std::move(**answer);
-        } else {
-            if (answer->error().is_session_expired()) {
-                // An open Studio holds the expired token too; after the next sign-in, maybe as
-                // someone else, it must not come back.
-                studio.reset();
-                session.reset();
-                content.reset();
-                servers.clear();
-                statuses.clear();
-                catalog_rx.reset();
-                status_rx.reset();
-            }
-            status = "Failed: " + answer->error().message();
-        }
-    }
-
-    // Answers many times and stays after its job has ended: only a newer run or a sign-out drops it.
-    while (status_rx) {
-        auto got = status_rx->try_recv();
-        auto* pair = std::get_if<service::StatusMessage>(&got);
-        if (!pair) break;
-        if (pair->first < statuses.size()) {
-            statuses[pair->first] = std::move(pair->second);
-            changed = true;
-        }
-    }
-
+    bool changed = poll_update(*this, cx);
+    refresh_when_due(*this, now, cx);
+    changed = advance_slideshow(*this, now) || changed;
+    changed = poll_catalog(*this, cx) || changed;
+    changed = poll_sign_in(*this, cx) || changed;
+    changed = poll_action(*this) || changed;
+    changed = poll_statuses(*this) || changed;
     if (changed) cx.notify();
 }
 

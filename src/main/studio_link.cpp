@@ -2,7 +2,6 @@
 // events makes the Launcher do.
 #include "i18n/i18n.h"
 #include "main/launcher.h"
-#include "model/preferences.h"
 #include "studio/studio.h"
 
 namespace launcher {
@@ -33,9 +32,7 @@ void Launcher::on_studio_event(studio::StudioEvent event, Cx& cx) {
         break;
     case studio::StudioEvent::LanguageChanged:
         preferences.language = std::string(i18n::current_code());
-        if (auto saved = model::save_preferences(preferences); !saved) {
-            status = "Could not save: " + saved.error().message();
-        }
+        save_preferences();
         break;
     }
     cx.notify();

@@ -1,9 +1,7 @@
 // The data folder and "preferences.json": read once at start-up, rewritten whole after every change.
 #include "model/preferences.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -17,6 +15,8 @@ namespace model {
 namespace {
 
 constexpr std::string_view preferences_file = "preferences.json";
+// Far above what the launcher writes: a favourite is one short id per line.
+constexpr std::size_t max_preferences_size = 1024 * 1024;
 
 core::Error io_error(const std::error_code& code) {
     return core::Error(code.message() + " (os error " + std::to_string(code.value()) + ")");
@@ -48,13 +48,19 @@ private:
     bool kept_ = false;
 };
 
-core::Result<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(core::errno_error(errno != 0 ? errno : EIO));
-    errno = 0;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::unexpected(core::errno_error(errno != 0 ? errno : EIO));
-    return text;
+// The text of the file, read only when it is a plain file (a link to one is followed), and only up to
+// `max_preferences_size`: a pipe there would block the start for ever, a device read without end.
+core::Result<std::optional<std::string>> read_preferences_file(const std::filesystem::path& path) {
+    auto text = platform::read_plain_file(path, max_preferences_size + 1, platform::Links::follow);
+    if (!text) {
+        if (text.error().kind == platform::ErrorKind::not_found) return std::optional<std::string>{};
+        if (text.error().kind == platform::ErrorKind::invalid_input) {
+            return core::fail("preferences.json is not a regular file");
+        }
+        return std::unexpected(text.error().error);
+    }
+    if (text->size() > max_preferences_size) return core::fail("preferences.json is too large");
+    return std::optional<std::string>(std::move(*text));
 }
 
 }  // namespace
@@ -70,20 +76,12 @@ core::Result<Preferences> load_preferences() {
     std::filesystem::create_directories(folder, code);
     if (code) return std::unexpected(io_error(code));
 
-    const std::filesystem::path path = folder / preferences_file;
-    const std::filesystem::file_status status = std::filesystem::status(path, code);
-    if (status.type() == std::filesystem::file_type::not_found) return Preferences{};
-    if (code) return std::unexpected(io_error(code));
-    // Some systems open a folder for reading and only fail the read; say what it is instead.
-    if (status.type() == std::filesystem::file_type::directory) {
-        return std::unexpected(io_error(std::make_error_code(std::errc::is_a_directory)));
-    }
-
-    auto text = read_file(path);
+    auto text = read_preferences_file(folder / preferences_file);
     if (!text) return std::unexpected(text.error());
-    if (!core::is_valid_utf8(*text)) return core::fail("stream did not contain valid UTF-8");
+    if (!*text) return Preferences{};
+    if (!core::is_valid_utf8(**text)) return core::fail("stream did not contain valid UTF-8");
 
-    auto preferences = Preferences::from_json_text(*text);
+    auto preferences = Preferences::from_json_text(**text);
     if (!preferences) return core::fail("Invalid preferences.json", preferences.error());
     return preferences;
 }

@@ -15,7 +15,8 @@ std::filesystem::path data_dir();
 
 // Creates the data folder when missing and reads "preferences.json". A missing file gives the
 // default preferences and writes nothing; a file that does not parse gives "Invalid preferences.json"
-// with the JSON error as its cause.
+// with the JSON error as its cause. Only a plain file (or a link to one) of at most 1 MiB is read:
+// anything else gives "preferences.json is not a regular file" or "preferences.json is too large".
 core::Result<Preferences> load_preferences();
 
 // Writes "preferences.json" (two-space indent, no final line feed) through a temporary file beside it

@@ -1,6 +1,7 @@
-// Files and folders as the FiveM launch needs them: metadata with and without following links,
-// handles opened without following links and checked through the handle, an exclusive lock file,
-// create-new files forced to disk, replacing one file by another, attributes and folder listings.
+// Files and folders as the FiveM launch, the data folder and the image cache need them: metadata with
+// and without following links, handles checked through the handle to be a plain file or folder,
+// bounded reads of plain files, an exclusive lock file, create-new files forced to disk, replacing one
+// file by another, attributes and folder listings.
 #pragma once
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/os_error.h"
@@ -78,6 +80,7 @@ public:
 
 private:
     friend OsResult<File> open_no_follow(const std::filesystem::path&, OpenAs);
+    friend OsResult<File> open_following(const std::filesystem::path&, OpenAs);
     friend OsResult<File> create_new_file(const std::filesystem::path&);
     explicit File(std::intptr_t handle) : handle_(handle) {}
     std::intptr_t handle_ = -1;
@@ -88,6 +91,27 @@ private:
 // writing and deleting; a folder for reading and writing only, so that it cannot be removed or
 // renamed while held where the system allows that. Not-found failures have ErrorKind::not_found.
 OsResult<File> open_no_follow(const std::filesystem::path& path, OpenAs kind);
+
+// Opens for reading what the path names once every link is followed, sharing as `open_no_follow`
+// does and without blocking on a pipe. The caller checks `info()` of the handle.
+OsResult<File> open_following(const std::filesystem::path& path, OpenAs kind);
+
+enum class Links { refuse, follow };
+
+// Opens for reading only a plain file or a plain folder, as asked: checked before the open and again
+// through the handle, so that a pipe or a device is never opened to be read (nothing blocks in the
+// open or reads without end) and an object swapped in between is still caught. With Links::refuse a
+// link is refused too ("Linked or invalid path"); with Links::follow what it names must be of the kind
+// ("Not a regular file", "Not a folder"). Refusals have ErrorKind::invalid_input; not-found failures
+// keep ErrorKind::not_found.
+OsResult<File> open_plain(const std::filesystem::path& path, OpenAs kind, Links links);
+
+// `open_plain` without links.
+OsResult<File> open_without_links(const std::filesystem::path& path, OpenAs kind);
+
+// At most `max_bytes` bytes of a plain file opened by `open_plain`. A caller that refuses larger
+// files asks for one byte more than it takes and looks at the length.
+OsResult<std::string> read_plain_file(const std::filesystem::path& path, std::size_t max_bytes, Links links);
 
 // Creates a new file for writing; fails when the path exists (also as a link).
 OsResult<File> create_new_file(const std::filesystem::path& path);

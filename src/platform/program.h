@@ -30,8 +30,4 @@ core::Result<std::filesystem::path> create_random_dir(std::string_view prefix, s
 // first made executable by its owner, since a download arrives without that mode.
 core::Status start_installer(const std::filesystem::path& installer, const std::vector<std::string>& arguments);
 
-// Ends the process with `code` at once, running no static destructors and no exit handlers of the
-// program (quick_exit; on Windows, whose C library has no quick_exit, _Exit).
-[[noreturn]] void exit_at_once(int code);
-
 }  // namespace platform

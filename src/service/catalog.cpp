@@ -6,7 +6,6 @@
 
 #include "core/jobs.h"
 #include "core/paths.h"
-#include "model/preferences.h"
 #include "model/validate.h"
 #include "service/api.h"
 #include "service/http.h"
@@ -15,13 +14,6 @@
 namespace service {
 
 namespace {
-
-core::Status create_folder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return core::fail(error.message() + " (os error " + std::to_string(error.value()) + ")");
-    return {};
-}
 
 std::filesystem::path background_target(const std::filesystem::path& folder, const model::BackgroundImage& background) {
     return folder / core::path_from_utf8(background.id + ".webp");
@@ -95,9 +87,9 @@ core::Status cache_logo(std::string_view base, model::Server& server) {
     if (auto valid = model::validate_server(server); !valid) return std::unexpected(valid.error());
     if (!server.logo_url) return {};
 
-    const auto folder = model::data_dir() / "logos" / cache_key(*parsed);
-    if (auto created = create_folder(folder); !created) return created;
-    const auto target = folder / core::path_from_utf8(server.id + "-" + std::to_string(server.revision) + ".webp");
+    const auto folder = CacheFolder::open({"logos", cache_key(*parsed)});
+    if (!folder) return std::unexpected(folder.error());
+    const auto target = folder->path() / core::path_from_utf8(server.id + "-" + std::to_string(server.revision) + ".webp");
     // Only the logo's presence counts: it always comes from the service's own logo path.
     const auto url = join_path(*parsed, "/api/servers/" + encode_path_segment(server.id) + "/logo");
     if (!url) return std::unexpected(url.error());
@@ -117,9 +109,10 @@ core::Status cache_backgrounds(std::string_view base, model::Server& server) {
             return core::fail("Invalid background ID");
         }
     }
-    const auto folder = model::data_dir() / "backgrounds" / cache_key(*parsed) / core::path_from_utf8(server.id);
-    if (auto created = create_folder(folder); !created) return created;
-    return fetch_backgrounds_parallel(*parsed, server, folder);
+    // Held until every download into it has ended.
+    const auto folder = CacheFolder::open({"backgrounds", cache_key(*parsed), server.id});
+    if (!folder) return std::unexpected(folder.error());
+    return fetch_backgrounds_parallel(*parsed, server, folder->path());
 }
 
 core::Status fetch_backgrounds_parallel(const Url& base, model::Server& server, const std::filesystem::path& folder) {

@@ -8,11 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -22,6 +20,7 @@
 
 #include "core/paths.h"
 #include "core/unicode.h"
+#include "model/preferences.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "service/api.h"
@@ -38,22 +37,6 @@ std::uint32_t read_le32(std::string_view bytes, std::size_t at) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
            static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 3])) << 24;
-}
-
-// At most `limit` bytes of the file.
-core::Result<std::string> read_at_most(const std::filesystem::path& path, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(core::errno_error(errno != 0 ? errno : ENOENT));
-    std::string bytes;
-    std::vector<char> chunk(64 * 1024);
-    while (bytes.size() < limit) {
-        const auto want = std::min(chunk.size(), limit - bytes.size());
-        in.read(chunk.data(), static_cast<std::streamsize>(want));
-        bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-        if (in.eof()) break;
-        if (!in) return std::unexpected(core::errno_error(errno != 0 ? errno : EIO));
-    }
-    return bytes;
 }
 
 struct WebPBytes {
@@ -190,28 +173,76 @@ bool png_welcome(const Url& url) {
     return url.scheme == "http" && (url.host == "localhost" || url.host == "127.0.0.1");
 }
 
+// A new file at `path`: a temporary left there by a crash of an earlier process of the same id is
+// removed first (it is never a target, so nothing is lost), and a link there is removed, never followed.
+platform::OsResult<platform::File> create_temporary(const std::filesystem::path& path) {
+    auto file = platform::create_new_file(path);
+    if (file || !platform::link_metadata(path)) return file;
+    (void)platform::remove_file(path);
+    return platform::create_new_file(path);
+}
+
 core::Status write_replacing(const std::filesystem::path& target, std::string_view bytes) {
     std::filesystem::path temp = target;
     temp.replace_extension(std::to_string(platform::current_process_id()) + "-" +
                            std::to_string(temp_counter.fetch_add(1)) + ".tmp");
-    core::Status written;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (out) out.close();
-        if (!out) written = std::unexpected(core::errno_error(errno != 0 ? errno : EIO));
-    }
-    if (written) {
-        if (auto moved = platform::replace_file(temp, target); !moved) written = std::unexpected(moved.error().error);
-    }
+    auto file = create_temporary(temp);
+    if (!file) return std::unexpected(file.error().error);
+    auto written = file->write_all(bytes);
+    file->close();
+    if (written) written = platform::replace_file(temp, target);
     if (!written) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
+        (void)platform::remove_file(temp);
+        return std::unexpected(written.error().error);
     }
-    return written;
+    return {};
+}
+
+std::string os_text(const std::error_code& code) {
+    return code.message() + " (os error " + std::to_string(code.value()) + ")";
+}
+
+// Opens `folder` to hold it, making it first when it is missing. `what` names it in the errors.
+core::Result<platform::File> enter_folder(const std::filesystem::path& folder, std::string_view what,
+                                          platform::Links links) {
+    const std::string named = std::string(what) + " " + core::path_to_utf8(folder);
+    auto held = platform::open_plain(folder, platform::OpenAs::directory, links);
+    if (!held && held.error().kind == platform::ErrorKind::not_found) {
+        std::error_code created;
+        if (links == platform::Links::follow) {
+            std::filesystem::create_directories(folder, created);
+        } else {
+            std::filesystem::create_directory(folder, created);
+        }
+        if (created) return core::fail("Could not create the " + named + ": " + os_text(created));
+        held = platform::open_plain(folder, platform::OpenAs::directory, links);
+    }
+    if (held) return std::move(*held);
+    if (held.error().kind != platform::ErrorKind::invalid_input) {
+        return core::fail("Could not open the " + named + ": " + held.error().error.message());
+    }
+    const auto info = platform::link_metadata(folder);
+    const bool linked = info && (info->kind == platform::FileKind::link || info->kind == platform::FileKind::reparse_point);
+    if (linked && links == platform::Links::refuse) return core::fail("The " + named + " is a link");
+    return core::fail("The " + named + " is not a folder");
 }
 
 }  // namespace
+
+core::Result<CacheFolder> CacheFolder::open(std::initializer_list<std::string_view> components) {
+    CacheFolder folder;
+    folder.path_ = model::data_dir();
+    auto data = enter_folder(folder.path_, "data folder", platform::Links::follow);
+    if (!data) return std::unexpected(data.error());
+    folder.held_.push_back(std::move(*data));
+    for (const std::string_view component : components) {
+        folder.path_ /= core::path_from_utf8(component);
+        auto held = enter_folder(folder.path_, "image cache folder", platform::Links::refuse);
+        if (!held) return std::unexpected(held.error());
+        folder.held_.push_back(std::move(*held));
+    }
+    return folder;
+}
 
 std::string cache_key(const Url& base) {
     std::string bytes = base.text();
@@ -245,7 +276,7 @@ struct CachedImageVerdicts::Stamp {
     bool operator==(const Stamp&) const = default;
 
     static std::optional<Stamp> of(const std::filesystem::path& path) {
-        const auto info = platform::metadata(path);
+        const auto info = platform::link_metadata(path);
         if (!info || info->kind != platform::FileKind::file) return std::nullopt;
         return Stamp{info->size, info->modified, info->changed, info->volume, info->file_id};
     }
@@ -284,7 +315,7 @@ bool CachedImageVerdicts::known_valid(const std::filesystem::path& path, std::si
 }
 
 bool CachedImageVerdicts::check(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side) {
-    // Pipes and devices are never read: nothing but a plain file can hold a cached image.
+    // Links, pipes and devices are never read: nothing but a plain file can hold a cached image.
     const auto stamp = Stamp::of(path);
     if (!stamp) return false;
     if (const auto verdict = remembered(path, *stamp, max_bytes, max_side)) return *verdict;
@@ -293,7 +324,7 @@ bool CachedImageVerdicts::check(const std::filesystem::path& path, std::size_t m
         return now_();
     }();
     decodes_.fetch_add(1);
-    const auto bytes = read_at_most(path, max_bytes + 1);
+    const auto bytes = platform::read_plain_file(path, max_bytes + 1, platform::Links::refuse);
     const bool valid = bytes && is_valid_webp(*bytes, max_bytes, max_side);
     // The bytes belong to the stamp only when nothing changed the file while it was read.
     const bool settled = stamp->modified < read_from - settle_time && stamp->changed < read_from - settle_time;
@@ -305,6 +336,14 @@ bool CachedImageVerdicts::check(const std::filesystem::path& path, std::size_t m
         verdicts_->by_path.erase(path.native());
     }
     return valid;
+}
+
+void CachedImageVerdicts::remember_written(const std::filesystem::path& path, std::size_t max_bytes,
+                                           std::uint32_t max_side) {
+    const auto stamp = Stamp::of(path);
+    if (!stamp) return;
+    std::lock_guard lock(verdicts_->mutex);
+    verdicts_->by_path.insert_or_assign(path.native(), Verdicts::Verdict{*stamp, max_bytes, max_side, true});
 }
 
 void CachedImageVerdicts::forget() {
@@ -357,8 +396,12 @@ core::Status download_image(const Url& url, const std::filesystem::path& target,
     if (!is_valid_webp(bytes, limits.max_bytes, limits.max_side)) return core::fail(std::string(limits.error));
 
     auto written = write_replacing(target, bytes);
+    if (written) {
+        cached_image_verdicts().remember_written(target, limits.max_bytes, limits.max_side);
+        return {};
+    }
     // Another thread or launcher may have stored a valid file meanwhile.
-    if (!written && check_cached_image(target, limits.max_bytes, limits.max_side)) return {};
+    if (check_cached_image(target, limits.max_bytes, limits.max_side)) return {};
     return written;
 }
 

@@ -12,8 +12,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.h"
+#include "platform/fs.h"
 #include "service/url.h"
 
 namespace service {
@@ -36,12 +38,30 @@ std::uint64_t siphash_2_4(std::string_view bytes, std::uint64_t k0 = 0, std::uin
 // one 0xFF byte, in lower-case hexadecimal without leading zeros.
 std::string cache_key(const Url& base);
 
+// A folder of the image cache below the data folder, made one component at a time and held open while
+// its images are written. The data folder itself is the user's and may be reached through a link; every
+// component below it must be a plain folder, so that a link planted in the cache cannot send its files
+// out of the data folder. Held, the folders cannot be renamed or replaced on Windows meanwhile.
+class CacheFolder {
+public:
+    // The folder named by `components` below the data folder, made where missing. Errors name the
+    // folder: "Could not create the image cache folder {path}: {system text}", "The image cache folder
+    // {path} is a link", "... is not a folder".
+    static core::Result<CacheFolder> open(std::initializer_list<std::string_view> components);
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::vector<platform::File> held_;
+};
+
 // True only for a complete, still WebP of at most `max_bytes` bytes and `max_side` pixels a side,
 // with no bytes after its RIFF chunk, that decodes.
 bool is_valid_webp(std::string_view bytes, std::size_t max_bytes, std::uint32_t max_side);
 
-// True when the file reads and `is_valid_webp` accepts it (a missing file, or anything but a plain
-// file, is false). Consults `cached_image_verdicts()`, so a file already judged is not decoded again.
+// True when the file reads and `is_valid_webp` accepts it (a missing file, a link, or anything but a
+// plain file, is false). Consults `cached_image_verdicts()`, so a file already judged is not decoded again.
 bool check_cached_image(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side);
 
 // The verdicts of `check_cached_image` per file, so that the catalogue's refresh decodes only what is new
@@ -64,6 +84,11 @@ public:
     // True when the file was judged valid with these limits and has not changed since; it is never
     // read, so false says only that `check` would have to read it.
     bool known_valid(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side);
+    // Remembers the file that was just moved to `path` from a temporary of this process as valid with
+    // these limits: it holds the very bytes that `is_valid_webp` accepted before they were written, so
+    // the next check need not read it (else the first refresh after a fetch decodes every new image
+    // again, as each was written within the settling time).
+    void remember_written(const std::filesystem::path& path, std::size_t max_bytes, std::uint32_t max_side);
     // Drops every verdict; the next check of each file reads and decodes it again.
     void forget();
     // The clock that says when a file was read (tests stand in for the time that passes between refreshes).
@@ -84,7 +109,9 @@ private:
 // The verdicts `check_cached_image` keeps for the life of the process.
 CachedImageVerdicts& cached_image_verdicts();
 
-// Stores the image at `url` as a checked WebP at `target`, unless a valid file is there already.
+// Stores the image at `url` as a checked WebP at `target`, unless a valid file is there already. The
+// bytes go to a new temporary file beside the target, which is moved over the target (also over a link
+// there, never through it).
 // PNG is taken (and re-encoded as lossless WebP) only from http://localhost or http://127.0.0.1.
 core::Status download_image(const Url& url, const std::filesystem::path& target, const ImageLimits& limits);
 

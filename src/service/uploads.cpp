@@ -1,10 +1,8 @@
 // Uploads and deletions of the Studio's images.
 #include "service/uploads.h"
 
-#include <cerrno>
-#include <fstream>
-
 #include "core/jobs.h"
+#include "platform/fs.h"
 #include "service/api.h"
 #include "service/catalog.h"
 #include "service/http.h"
@@ -14,16 +12,14 @@ namespace service {
 
 namespace {
 
-// At most `limit` bytes of the file; an open or read failure is the system's error.
+// At most `limit` bytes of the chosen file (a link to one is followed); an open or read failure is the
+// system's error. A pipe or a device is never read: its read could block the job for ever and send
+// nothing.
 core::Result<std::string> read_file_prefix(const std::filesystem::path& path, std::size_t limit) {
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(core::errno_error(errno != 0 ? errno : ENOENT));
-    std::string bytes(limit, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(limit));
-    if (in.bad()) return std::unexpected(core::errno_error(errno != 0 ? errno : EIO));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+    auto bytes = platform::read_plain_file(path, limit, platform::Links::follow);
+    if (bytes) return std::move(*bytes);
+    if (bytes.error().kind == platform::ErrorKind::invalid_input) return core::fail("Only regular files can be uploaded");
+    return std::unexpected(bytes.error().error);
 }
 
 HttpRequest octet_request(std::string method, std::string url, HttpHeader authorization, std::string body) {

@@ -6,18 +6,19 @@
 #include <memory>
 #include <utility>
 
+#include "core/answer.h"
 #include "core/jobs.h"
 #include "core/unicode.h"
+#include "gui/await_answer.h"
 #include "gui/window.h"
 #include "platform/color_dialog.h"
+#include "studio/roles.h"
 #include "studio/studio.h"
+#include "ui/color_text.h"
 
 namespace studio {
 
 namespace {
-
-// How often the task that waits for the framework's colour prompt looks for its answer.
-constexpr std::chrono::milliseconds prompt_check_period{50};
 
 std::uint32_t to_rgb(gui::Hsla color) {
     const gui::Rgba c = color.to_rgba();
@@ -48,7 +49,7 @@ void keep_custom_colors(platform::CustomColorTable& table, const gui::CustomColo
 }  // namespace
 
 std::uint32_t initial_color(std::string_view text) {
-    return parse_hex_u32(strip_leading_hashes(core::trim(text))).value_or(default_initial_color);
+    return ui::parse_hex_color(core::trim(text), default_initial_color);
 }
 
 core::Result<std::uintptr_t> launcher_window_handle(const gui::NativeWindowHandle& window) {
@@ -60,20 +61,20 @@ core::Result<std::uintptr_t> launcher_window_handle(const gui::NativeWindowHandl
     return window.value;
 }
 
-void color_pick_job(core::Sender<ColorMessage> sender, std::uint32_t initial, std::uintptr_t owner) {
-    (void)sender.send(platform::pick_color(initial, owner));
+void color_pick_job(core::Sender<ColorMessage> tx, std::uint32_t initial, std::uintptr_t owner) {
+    (void)tx.send(platform::pick_color(initial, owner));
 }
 
 core::Receiver<ColorMessage> open_color_prompt(gui::App& app, std::uint32_t initial) {
-    auto [sender, receiver] = core::channel<ColorMessage>();
+    auto [tx, rx] = core::channel<ColorMessage>();
     if (initial > 0xFFFFFF) {
-        (void)sender.send(core::fail("Invalid initial color"));
-        return std::move(receiver);
+        (void)tx.send(core::fail("Invalid initial color"));
+        return std::move(rx);
     }
     auto lease = platform::CUSTOM_COLORS.try_lock();
     if (!lease) {
-        (void)sender.send(core::fail("Another color picker is already open"));
-        return std::move(receiver);
+        (void)tx.send(core::fail("Another color picker is already open"));
+        return std::move(rx);
     }
     gui::ColorPromptOptions options;
     options.initial = gui::rgb(initial);
@@ -82,34 +83,29 @@ core::Receiver<ColorMessage> open_color_prompt(gui::App& app, std::uint32_t init
     options.custom_colors = offered_custom_colors(lease->table());
     // The lock is held until the dialog closes, whether or not the Studio is still there to hear it.
     struct Waiting {
-        core::Receiver<gui::ColorPromptAnswer> answer;
-        core::Sender<ColorMessage> sender;
+        core::Sender<ColorMessage> tx;
         platform::CustomColors::Lease lease;
     };
-    auto waiting = std::make_shared<std::optional<Waiting>>(
-        Waiting{app.prompt_for_color(std::move(options)), std::move(sender), std::move(*lease)});
-    app.spawn_loop(prompt_check_period, [waiting](gui::App&) {
-        auto got = (*waiting)->answer.try_recv();
-        if (auto* error = std::get_if<core::RecvError>(&got)) {
-            if (*error == core::RecvError::Empty) return true;
-            // The dialog went away without an answer: the sender goes unused, as a dying thread's would.
-        } else {
-            const auto& answer = std::get<gui::ColorPromptAnswer>(got);
-            // Kept for the next dialog whether the user chose a colour or cancelled, as the Windows
-            // dialog keeps the swatches edited in its table either way.
-            if (answer) keep_custom_colors((*waiting)->lease.table(), answer->custom_colors);
-            (void)(*waiting)->sender.send(from_prompt_answer(answer));
-        }
-        waiting->reset();
-        return false;
-    }).detach();
-    return std::move(receiver);
+    auto waiting = std::make_shared<std::optional<Waiting>>(Waiting{std::move(tx), std::move(*lease)});
+    gui::await_answer(
+        app, app.prompt_for_color(std::move(options)),
+        [waiting](gui::App&, std::optional<gui::ColorPromptAnswer> answer) {
+            // A dialog that went away without an answer leaves the sender unused, as a dying thread's would.
+            if (answer) {
+                // Kept for the next dialog whether the user chose a colour or cancelled, as the Windows
+                // dialog keeps the swatches edited in its table either way.
+                if (*answer) keep_custom_colors((*waiting)->lease.table(), (*answer)->custom_colors);
+                (void)(*waiting)->tx.send(from_prompt_answer(*answer));
+            }
+            waiting->reset();
+        },
+        [](gui::App&) { return true; });
+    return std::move(rx);
 }
 
-void Studio::choose_color(std::string_view key, gui::Window& window, Cx& cx) {
+void Studio::choose_color(FormKey key, gui::Window& window, Cx& cx) {
     if (job || color_pick || !form) return;
-    const std::string role = form_role();
-    if (role != "owner" && role != "admin") return;
+    if (!can_manage(form_role())) return;
     if (std::find(color_keys.begin(), color_keys.end(), key) == color_keys.end()) return;
     const std::uint32_t initial = initial_color(form_text(*form, key, cx));
     const gui::NativeWindowHandle native = window.native_handle();
@@ -118,20 +114,15 @@ void Studio::choose_color(std::string_view key, gui::Window& window, Cx& cx) {
         auto owner = launcher_window_handle(native);
         if (!owner) {
             status = owner.error().message();
-            cx.notify();
             return;
         }
-        auto [sender, receiver] = core::channel<ColorMessage>();
-        answer.emplace(std::move(receiver));
-        auto started = core::spawn_job([sender = std::move(sender), initial, handle = *owner]() mutable {
-            color_pick_job(std::move(sender), initial, handle);
+        core::start_job([tx = core::fresh_channel(answer), initial, handle = *owner]() mutable {
+            color_pick_job(std::move(tx), initial, handle);
         });
-        if (!started) core::fatal("failed to spawn thread");
     } else {
         answer.emplace(open_color_prompt(cx.app(), initial));
     }
-    color_pick = ColorPick{std::move(*answer), form->draft.id, std::string(key)};
-    cx.notify();
+    color_pick = ColorPick{std::move(*answer), form->draft.id, key};
 }
 
 }  // namespace studio

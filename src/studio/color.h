@@ -27,7 +27,7 @@ std::uint32_t initial_color(std::string_view text);
 core::Result<std::uintptr_t> launcher_window_handle(const gui::NativeWindowHandle& window);
 
 // The body of the Windows dialog's thread: the dialog's one answer, sent.
-void color_pick_job(core::Sender<ColorMessage> sender, std::uint32_t initial, std::uintptr_t owner);
+void color_pick_job(core::Sender<ColorMessage> tx, std::uint32_t initial, std::uintptr_t owner);
 
 // The framework's colour prompt in place of the Windows dialog: the same initial-colour check and
 // lock, the run's custom colours offered and, once the prompt closes, written back under that lock;

@@ -8,17 +8,14 @@
 #include "model/validate.h"
 #include "service/api.h"
 #include "studio/jobs.h"
+#include "studio/roles.h"
 #include "studio/studio.h"
 
 namespace studio {
 
 namespace {
 
-constexpr std::size_t max_entries = 100;
-constexpr std::size_t max_categories = 30;
 constexpr std::string_view draft_updated = "Draft updated. Save changes to publish.";
-
-bool may_edit(std::string_view role) { return role == "owner" || role == "admin" || role == "editor"; }
 
 std::string join(const std::vector<std::string>& names) {
     std::string out;
@@ -29,19 +26,90 @@ std::string join(const std::vector<std::string>& names) {
     return out;
 }
 
-std::string trimmed_text(const InputHandle& input, gui::App& app) {
-    return input.read(app, [](const input::TextInput& t, gui::App&) { return std::string(core::trim(t.content.view())); });
-}
-
-void focus_first_field(const StudioModal& modal, const gui::FocusHandle& fallback, gui::Window& window) {
-    const auto first = modal.first_field();
-    window.focus(first ? first->read(window.app(), [](const input::TextInput& t, gui::App&) { return t.focus_handle; })
-                       : fallback);
-}
+std::string trimmed_text(const InputHandle& input, gui::App& app) { return std::string(core::trim(input_text(input, app))); }
 
 void replace_categories(ServerForm& form, std::vector<std::string> names, gui::App& app) {
-    const std::pair<std::string_view, std::string> categories[] = {{"categories", join(names)}};
+    const FormText categories[] = {{"categories", join(names)}};
     create_form_inputs(categories, form.inputs, app);
+}
+
+// The four dialogs' submits. Each answers true when it has changed the form and the dialog is done;
+// the dialogs that start a job stay open until its answer.
+
+bool submit_dialog(Studio& studio, StudioModal::EntryEditor& editor, gui::Window& window, Studio::Cx& cx) {
+    auto& form = studio.form;
+    if (!form || form->draft.id != editor.server_id || !can_edit_content(studio.role_for(editor.server_id))) return false;
+    model::Entry entry = editor.inputs.to_entry(cx);
+    entry.title = std::string(core::trim(entry.title));
+    entry.category = std::string(core::trim(entry.category));
+    if (auto message = validate_entry(entry, form_categories(*form, cx))) {
+        studio.set_modal_error_text(*message, window, cx);
+        return false;
+    }
+    auto& list = editor.is_update ? form->updates : form->rules;
+    if (!editor.index && list.size() >= max_entries) {
+        studio.set_modal_error_text("Maximum 100 entries per section", window, cx);
+        return false;
+    }
+    auto inputs = EntryInputs::from_entry(entry, cx);
+    if (!editor.index) {
+        list.push_back(std::move(inputs));
+    } else if (*editor.index < list.size()) {
+        list[*editor.index] = std::move(inputs);
+    }
+    return true;
+}
+
+bool submit_dialog(Studio& studio, StudioModal::CategoryEditor& editor, gui::Window& window, Studio::Cx& cx) {
+    auto& form = studio.form;
+    if (!form || form->draft.id != editor.server_id || !can_edit_content(studio.role_for(editor.server_id))) return false;
+    const std::string name = trimmed_text(editor.name, cx);
+    auto names = form_categories(*form, cx);
+    if (auto message = validate_category(name, names)) {
+        studio.set_modal_error_text(*message, window, cx);
+        return false;
+    }
+    names.push_back(name);
+    replace_categories(*form, std::move(names), cx);
+    return true;
+}
+
+bool submit_dialog(Studio& studio, StudioModal::MemberEditor& editor, gui::Window& window, Studio::Cx& cx) {
+    const auto& form = studio.form;
+    if (!form || form->draft.id != editor.server_id || !can_manage_members(studio.role_for(editor.server_id))) return false;
+    std::string user_id = trimmed_text(editor.user_id, cx);
+    if (!is_member_id(user_id)) {
+        studio.set_modal_error_text("Discord ID must contain 17–20 digits", window, cx);
+        return false;
+    }
+    if (!is_member_role(editor.role)) {
+        studio.set_modal_error_text("Choose Admin or Editor", window, cx);
+        return false;
+    }
+    studio.modal_submitting = true;
+    studio.start_member_change(std::move(user_id), editor.role, cx);
+    // A change that could not start leaves nothing to close the dialog: keep it usable.
+    if (!studio.job) studio.modal_submitting = false;
+    window.focus(studio.focus_handle);
+    return false;
+}
+
+bool submit_dialog(Studio& studio, StudioModal::CreateServer& create, gui::Window& window, Studio::Cx& cx) {
+    if (!studio.is_platform_admin()) return false;
+    model::Server server = create.form.to_server(cx);
+    if (auto valid = model::validate_server(server); !valid) {
+        studio.set_modal_error(valid.error().message(), window, cx);
+        return false;
+    }
+    std::string owner = trimmed_text(create.form.input("owner"), cx);
+    if (!is_member_id(owner)) {
+        studio.set_modal_error_text("Owner Discord ID must contain 17–20 digits", window, cx);
+        return false;
+    }
+    studio.modal_submitting = true;
+    studio.start_create_server(std::move(owner), std::move(server), cx);
+    window.focus(studio.focus_handle);
+    return false;
 }
 
 }  // namespace
@@ -60,7 +128,7 @@ void Studio::save(Cx& cx) {
     if (!form) return;
     model::Server server = form->to_server(cx);
     const std::string role = role_for(server.id);
-    if (!may_edit(role)) {
+    if (!can_edit_content(role)) {
         status = "You do not have permission to edit";
         return;
     }
@@ -70,7 +138,11 @@ void Studio::save(Cx& cx) {
     }
     core::Result<std::string> path;
     core::json::Value body = core::json::Value::object();
-    if (role == "editor") {
+    if (can_manage(role)) {
+        path = service::server_path(server.id);
+        body = server.to_json_value();
+    } else {
+        // An editor sends the content alone.
         path = service::server_path(server.id, "/content");
         body["revision"] = server.revision;
         body["categories"] = server.categories;
@@ -81,17 +153,14 @@ void Studio::save(Cx& cx) {
         };
         body["rules"] = entries(server.rules);
         body["updates"] = entries(server.updates);
-    } else {
-        path = service::server_path(server.id);
-        body = server.to_json_value();
     }
     if (!path) {
         status = path.error().message();
         return;
     }
     start_job(short_job_timeout,
-              [path = std::move(*path), body = std::move(body)](JobContext job) mutable {
-                  save_job(std::move(job), "PUT", std::move(path), std::move(body));
+              [path = std::move(*path), body = std::move(body)](JobContext context) mutable {
+                  save_job(std::move(context), "PUT", std::move(path), std::move(body));
               },
               cx);
 }
@@ -113,25 +182,23 @@ void Studio::open_create_server(gui::Window& window, Cx& cx) {
 
 // ---- Dialogs ----
 
-void Studio::open_modal(StudioModal dialog, gui::Window& window, Cx& cx) {
+void Studio::open_modal(StudioModal dialog, gui::Window& window, Cx&) {
     if (job) return;
     focus_first_field(dialog, focus_handle, window);
     modal = ModalState{std::string(), std::move(dialog)};
     modal_submitting = false;
     language_menu_open = false;
-    cx.notify();
 }
 
-void Studio::close_modal(gui::Window& window, Cx& cx) {
+void Studio::close_modal(gui::Window& window, Cx&) {
     if (modal_submitting) return;
     modal.reset();
     refocus_modal = false;
     window.blur();
-    cx.notify();
 }
 
 void Studio::open_entry_editor(bool is_update, std::optional<std::size_t> index, gui::Window& window, Cx& cx) {
-    if (!form || !may_edit(form_role())) return;
+    if (!form || !can_edit_content(form_role())) return;
     const auto& list = is_update ? form->updates : form->rules;
     model::Entry start;
     if (index && *index < list.size()) start = list[*index].to_entry(cx);
@@ -140,23 +207,22 @@ void Studio::open_entry_editor(bool is_update, std::optional<std::size_t> index,
 }
 
 void Studio::open_category_editor(gui::Window& window, Cx& cx) {
-    if (!form || !may_edit(form_role())) return;
+    if (!form || !can_edit_content(form_role())) return;
     open_modal(StudioModal{StudioModal::CategoryEditor{form->draft.id, new_input("", cx)}}, window, cx);
 }
 
 void Studio::open_member_editor(std::string user_id, std::string role, gui::Window& window, Cx& cx) {
-    if (!form || form_role() != "owner") return;
+    if (!form || !can_manage_members(form_role())) return;
     const bool editing = !user_id.empty();
     open_modal(StudioModal{StudioModal::MemberEditor{form->draft.id, new_input(user_id, cx), std::move(role), editing}},
                window, cx);
 }
 
-void Studio::set_modal_error(std::string message, gui::Window& window, Cx& cx) {
+void Studio::set_modal_error(std::string message, gui::Window& window, Cx&) {
     if (modal) {
         modal->error = std::move(message);
         focus_first_field(modal->modal, focus_handle, window);
     }
-    cx.notify();
 }
 
 void Studio::set_modal_error_text(std::string_view message, gui::Window& window, Cx& cx) {
@@ -165,86 +231,30 @@ void Studio::set_modal_error_text(std::string_view message, gui::Window& window,
 
 void Studio::submit_modal(gui::Window& window, Cx& cx) {
     if (modal_submitting || job || !modal) return;
-    auto& dialog = modal->modal.value;
-
-    if (auto* editor = std::get_if<StudioModal::EntryEditor>(&dialog)) {
-        if (!form || form->draft.id != editor->server_id || !may_edit(role_for(editor->server_id))) return;
-        model::Entry entry = editor->inputs.to_entry(cx);
-        entry.title = std::string(core::trim(entry.title));
-        entry.category = std::string(core::trim(entry.category));
-        if (auto message = validate_entry(entry, form_categories(*form, cx))) {
-            return set_modal_error_text(*message, window, cx);
-        }
-        auto& list = editor->is_update ? form->updates : form->rules;
-        if (!editor->index && list.size() >= max_entries) {
-            return set_modal_error_text("Maximum 100 entries per section", window, cx);
-        }
-        auto inputs = EntryInputs::from_entry(entry, cx);
-        if (!editor->index) {
-            list.push_back(std::move(inputs));
-        } else if (*editor->index < list.size()) {
-            list[*editor->index] = std::move(inputs);
-        }
-        close_modal(window, cx);
-        status = draft_updated;
-        cx.notify();
-        return;
-    }
-
-    if (auto* editor = std::get_if<StudioModal::CategoryEditor>(&dialog)) {
-        if (!form || form->draft.id != editor->server_id || !may_edit(role_for(editor->server_id))) return;
-        const std::string name = trimmed_text(editor->name, cx);
-        auto names = form_categories(*form, cx);
-        if (auto message = validate_category(name, names)) return set_modal_error_text(*message, window, cx);
-        names.push_back(name);
-        replace_categories(*form, std::move(names), cx);
-        close_modal(window, cx);
-        status = draft_updated;
-        cx.notify();
-        return;
-    }
-
-    if (auto* editor = std::get_if<StudioModal::MemberEditor>(&dialog)) {
-        if (!form || form->draft.id != editor->server_id || role_for(editor->server_id) != "owner") return;
-        std::string user_id = trimmed_text(editor->user_id, cx);
-        if (!is_member_id(user_id)) return set_modal_error_text("Discord ID must contain 17–20 digits", window, cx);
-        if (editor->role != "admin" && editor->role != "editor") {
-            return set_modal_error_text("Choose Admin or Editor", window, cx);
-        }
-        modal_submitting = true;
-        start_member_change(std::move(user_id), editor->role, cx);
-        // A change that could not start leaves nothing to close the dialog: keep it usable.
-        if (!job) modal_submitting = false;
-        window.focus(focus_handle);
-        cx.notify();
-        return;
-    }
-
-    auto& create = std::get<StudioModal::CreateServer>(dialog);
-    if (!is_platform_admin()) return;
-    model::Server server = create.form.to_server(cx);
-    if (auto valid = model::validate_server(server); !valid) return set_modal_error(valid.error().message(), window, cx);
-    std::string owner = trimmed_text(create.form.input("owner"), cx);
-    if (!is_member_id(owner)) return set_modal_error_text("Owner Discord ID must contain 17–20 digits", window, cx);
-    modal_submitting = true;
-    start_create_server(std::move(owner), std::move(server), cx);
-    window.focus(focus_handle);
-    cx.notify();
+    const bool applied =
+        std::visit([&](auto& dialog) { return submit_dialog(*this, dialog, window, cx); }, modal->modal.value);
+    if (!applied) return;
+    close_modal(window, cx);
+    status = draft_updated;
 }
 
 void Studio::remove_category(std::string name, Cx& cx) {
-    if (!form || !may_edit(form_role())) return;
+    if (!form || !can_edit_content(form_role())) return;
     if (category_in_use(form->rules, form->updates, name, cx)) {
         status = "This category is used by an entry";
-        cx.notify();
         return;
     }
     replace_categories(*form, without_category(form_categories(*form, cx), name), cx);
     status = draft_updated;
-    cx.notify();
 }
 
 // ---- The dialogs' rules ----
+
+void focus_first_field(const StudioModal& modal, const gui::FocusHandle& fallback, gui::Window& window) {
+    const auto first = modal.first_field();
+    window.focus(first ? first->read(window.app(), [](const input::TextInput& t, gui::App&) { return t.focus_handle; })
+                       : fallback);
+}
 
 bool is_member_id(std::string_view text) {
     return text.size() >= 17 && text.size() <= 20 &&

@@ -1,19 +1,15 @@
 // The server form: building one from a server, reading it back, and the text rules of its fields.
 #include "studio/form.h"
 
-#include <cstdio>
 #include <limits>
 
 #include "core/unicode.h"
 #include "model/validate.h"
+#include "ui/color_text.h"
 
 namespace studio {
 
 namespace {
-
-std::string text_of(const InputHandle& input, gui::App& app) {
-    return input.read(app, [](const input::TextInput& t, gui::App&) { return std::string(t.content.view()); });
-}
 
 std::string join(const std::vector<std::string>& names, std::string_view separator) {
     std::string out;
@@ -25,29 +21,7 @@ std::string join(const std::vector<std::string>& names, std::string_view separat
 }
 
 // A theme colour as saved: trimmed, every leading "#" gone, letter case kept.
-std::string color_field(std::string_view text) { return std::string(strip_leading_hashes(core::trim(text))); }
-
-template <std::uint32_t Base>
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        std::uint32_t digit = 0;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<std::uint32_t>(c - '0');
-        } else if (Base == 16 && c >= 'a' && c <= 'f') {
-            digit = static_cast<std::uint32_t>(c - 'a' + 10);
-        } else if (Base == 16 && c >= 'A' && c <= 'F') {
-            digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        } else {
-            return std::nullopt;
-        }
-        value = value * Base + digit;
-        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
-}
+std::string color_field(std::string_view text) { return std::string(ui::color_digits(core::trim(text))); }
 
 }  // namespace
 
@@ -56,11 +30,11 @@ EntryInputs EntryInputs::from_entry(const model::Entry& entry, gui::App& app) {
 }
 
 model::Entry EntryInputs::to_entry(gui::App& app) const {
-    return {text_of(title, app), text_of(body, app), text_of(category, app)};
+    return {input_text(title, app), input_text(body, app), input_text(category, app)};
 }
 
 ServerForm ServerForm::from_server(model::Server server, bool is_new, std::string_view owner, gui::App& app) {
-    const std::pair<std::string_view, std::string> initial[] = {
+    const FormText initial[] = {
         {"id", server.id},
         {"owner", std::string(owner)},
         {"name", server.name},
@@ -90,7 +64,7 @@ ServerForm ServerForm::from_server(model::Server server, bool is_new, std::strin
 
 model::Server ServerForm::to_server(gui::App& app) const {
     model::Server server = draft;
-    auto text = [&](std::string_view key) { return form_text(*this, key, app); };
+    auto text = [&](FormKey key) { return form_text(*this, key, app); };
     if (is_new) server.id = std::string(core::trim(text("id")));
     server.name = text("name");
     server.category = text("category");
@@ -114,26 +88,29 @@ model::Server ServerForm::to_server(gui::App& app) const {
     return server;
 }
 
-const InputHandle& ServerForm::input(std::string_view key) const {
-    const auto it = inputs.find(key);
+const InputHandle& ServerForm::input(FormKey key) const {
+    const auto it = inputs.find(key.name());
     if (it == inputs.end()) core::fatal("no entry found for key");
     return it->second;
 }
 
-std::string form_text(const ServerForm& form, std::string_view key, gui::App& app) {
-    return text_of(form.input(key), app);
+std::string form_text(const ServerForm& form, FormKey key, gui::App& app) {
+    return input_text(form.input(key), app);
+}
+
+std::string input_text(const InputHandle& input, gui::App& app) {
+    return input.read(app, [](const input::TextInput& t, gui::App&) { return std::string(t.content.view()); });
 }
 
 InputHandle new_input(std::string_view text, gui::App& app) { return input::TextInput::new_entity(app, text); }
 
-void create_form_inputs(std::span<const std::pair<std::string_view, std::string>> pairs, FormInputs& inputs,
-                        gui::App& app) {
-    for (const auto& [key, text] : pairs) {
+void create_form_inputs(std::span<const FormText> texts, FormInputs& inputs, gui::App& app) {
+    for (const auto& [key, text] : texts) {
         auto input = new_input(text, app);
-        if (auto it = inputs.find(key); it != inputs.end()) {
+        if (auto it = inputs.find(key.name()); it != inputs.end()) {
             it->second = std::move(input);
         } else {
-            inputs.emplace(std::string(key), std::move(input));
+            inputs.emplace(std::string(key.name()), std::move(input));
         }
     }
 }
@@ -154,25 +131,22 @@ std::vector<std::string> form_categories(const ServerForm& form, gui::App& app) 
     return split_categories(form_text(form, "categories", app));
 }
 
-std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) { return parse_u32<10>(text); }
-
-std::optional<std::uint32_t> parse_hex_u32(std::string_view text) { return parse_u32<16>(text); }
-
-std::string_view strip_leading_hashes(std::string_view text) {
-    while (text.starts_with('#')) text.remove_prefix(1);
-    return text;
+std::optional<std::uint32_t> parse_decimal_u32(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+        if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 std::optional<std::uint32_t> game_build_from_text(std::string_view text) {
     const auto trimmed = core::trim(text);
     if (trimmed.empty()) return std::nullopt;
     return parse_decimal_u32(trimmed).value_or(0);
-}
-
-std::string color_text(std::uint32_t rgb) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
-    return digits;
 }
 
 }  // namespace studio

@@ -2,6 +2,7 @@
 // editable entries and the launch choices, built from a server and read back into one.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -19,16 +20,44 @@
 namespace studio {
 
 using InputHandle = gui::Entity<input::TextInput>;
-using FormInputs = std::map<std::string, InputHandle, std::less<>>;
 
-// The fifteen form keys, in the order their inputs are created.
-inline constexpr std::array<std::string_view, 15> form_keys = {
+// The names of the fifteen form keys, in the order their inputs are created.
+inline constexpr std::array<std::string_view, 15> form_key_names = {
+    "id",   "owner",          "name", "category", "description", "address",    "accent",      "background",
+    "background_end", "text", "subtitle", "play_label", "categories", "game_build", "discord_url",
+};
+
+// One of the fifteen form keys. It is made only from one of the names above, checked while the
+// program is compiled, so that a misspelt key does not build.
+class FormKey {
+public:
+    consteval FormKey(const char* name) : name_(name) {
+        if (std::find(form_key_names.begin(), form_key_names.end(), name_) == form_key_names.end()) {
+            throw "not a form key";
+        }
+    }
+    constexpr std::string_view name() const { return name_; }
+    friend constexpr bool operator==(FormKey, FormKey) = default;
+
+private:
+    std::string_view name_;
+};
+
+inline constexpr std::array<FormKey, 15> form_keys = {
     "id",   "owner",          "name", "category", "description", "address",    "accent",      "background",
     "background_end", "text", "subtitle", "play_label", "categories", "game_build", "discord_url",
 };
 
 // The form keys of the four theme colours that have a colour swatch.
-inline constexpr std::array<std::string_view, 4> color_keys = {"accent", "text", "background", "background_end"};
+inline constexpr std::array<FormKey, 4> color_keys = {"accent", "text", "background", "background_end"};
+
+using FormInputs = std::map<std::string, InputHandle, std::less<>>;
+
+// A text for the input under a key.
+struct FormText {
+    FormKey key;
+    std::string text;
+};
 
 // One rule or update being edited.
 struct EntryInputs {
@@ -55,15 +84,16 @@ struct ServerForm {
     static ServerForm from_server(model::Server server, bool is_new, std::string_view owner, gui::App& app);
     // The server saving this form would send; not validated, and the form is not changed.
     model::Server to_server(gui::App& app) const;
-    // The input under one of the fifteen keys; any other key stops the program.
-    const InputHandle& input(std::string_view key) const;
+    // The input under one of the fifteen keys; a form missing it stops the program.
+    const InputHandle& input(FormKey key) const;
 };
 
-// The current text of the input under `key`.
-std::string form_text(const ServerForm& form, std::string_view key, gui::App& app);
+// The current text of an input, exactly as typed, and of the form's input under `key`.
+std::string input_text(const InputHandle& input, gui::App& app);
+std::string form_text(const ServerForm& form, FormKey key, gui::App& app);
 InputHandle new_input(std::string_view text, gui::App& app);
-// A new input per pair, in order; a key already present gets the new input and its old one goes.
-void create_form_inputs(std::span<const std::pair<std::string_view, std::string>> pairs, FormInputs& inputs,
+// A new input per text, in order; a key already present gets the new input and its old one goes.
+void create_form_inputs(std::span<const FormText> texts, FormInputs& inputs,
                         gui::App& app);
 
 // The category names of the form's "categories" text: split at ",", trimmed, empty pieces dropped,
@@ -76,14 +106,8 @@ std::vector<std::string> split_categories(std::string_view text);
 // An unsigned 32-bit decimal: digits with one optional leading "+"; anything else, or a value above
 // 4294967295, does not read.
 std::optional<std::uint32_t> parse_decimal_u32(std::string_view text);
-// An unsigned 32-bit hexadecimal number: one optional leading "+", digits 0-9, a-f, A-F.
-std::optional<std::uint32_t> parse_hex_u32(std::string_view text);
-// `text` without every leading "#".
-std::string_view strip_leading_hashes(std::string_view text);
 // The "game_build" text as a launch setting: blank gives none, a text that does not read gives 0
 // (which the validator refuses).
 std::optional<std::uint32_t> game_build_from_text(std::string_view text);
-// A colour 0x00RRGGBB as six upper-case hexadecimal digits without "#".
-std::string color_text(std::uint32_t rgb);
 
 }  // namespace studio

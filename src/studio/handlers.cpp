@@ -1,9 +1,11 @@
 // What every listener of the Studio's view calls: each handler checks its guard, changes a few
-// fields or calls one Studio method, and asks for a redraw.
+// fields or calls one Studio method, and asks for a redraw. The handlers, the poll and the prompts'
+// answers are where a redraw is asked for; the methods they call only change the state.
 #include <utility>
 
 #include "gui/window.h"
 #include "i18n/i18n.h"
+#include "studio/roles.h"
 #include "studio/studio.h"
 
 namespace studio {
@@ -53,7 +55,10 @@ void Studio::select_language(std::string_view code, gui::Window&, Cx& cx) {
     cx.notify();
 }
 
-void Studio::on_choose_color(std::string_view key, gui::Window& window, Cx& cx) { choose_color(key, window, cx); }
+void Studio::on_choose_color(FormKey key, gui::Window& window, Cx& cx) {
+    choose_color(key, window, cx);
+    cx.notify();
+}
 
 void Studio::choose_channel(model::UpdateChannel channel, gui::Window&, Cx& cx) {
     if (job || !form) return;
@@ -67,19 +72,25 @@ void Studio::choose_pure_level(std::uint8_t level, gui::Window&, Cx& cx) {
     cx.notify();
 }
 
-void Studio::on_add_category(gui::Window& window, Cx& cx) { open_category_editor(window, cx); }
+void Studio::on_add_category(gui::Window& window, Cx& cx) {
+    open_category_editor(window, cx);
+    cx.notify();
+}
 
 void Studio::on_remove_category(std::string_view name, gui::Window&, Cx& cx) {
     if (job) return;
     remove_category(std::string(name), cx);
+    cx.notify();
 }
 
 void Studio::on_add_entry(bool is_update, gui::Window& window, Cx& cx) {
     open_entry_editor(is_update, std::nullopt, window, cx);
+    cx.notify();
 }
 
 void Studio::on_edit_entry(bool is_update, std::size_t index, gui::Window& window, Cx& cx) {
     open_entry_editor(is_update, index, window, cx);
+    cx.notify();
 }
 
 void Studio::delete_entry(bool is_update, std::size_t index, gui::Window&, Cx& cx) {
@@ -95,6 +106,7 @@ void Studio::delete_entry(bool is_update, std::size_t index, gui::Window&, Cx& c
 void Studio::on_upload_logo(gui::Window&, Cx& cx) {
     if (job) return;
     pick_logo(cx);
+    cx.notify();
 }
 
 void Studio::on_remove_logo(gui::Window&, Cx& cx) {
@@ -115,10 +127,14 @@ void Studio::on_remove_background(std::string_view background_id, gui::Window&, 
     cx.notify();
 }
 
-void Studio::on_add_member(gui::Window& window, Cx& cx) { open_member_editor(std::string(), "admin", window, cx); }
+void Studio::on_add_member(gui::Window& window, Cx& cx) {
+    open_member_editor(std::string(), "admin", window, cx);
+    cx.notify();
+}
 
 void Studio::on_edit_member(std::string_view user_id, std::string_view role, gui::Window& window, Cx& cx) {
     open_member_editor(std::string(user_id), std::string(role), window, cx);
+    cx.notify();
 }
 
 void Studio::ask_remove_member(std::string_view user_id, gui::Window&, Cx& cx) {
@@ -145,9 +161,15 @@ void Studio::on_save(gui::Window&, Cx& cx) {
     cx.notify();
 }
 
-void Studio::on_modal_cancel(gui::Window& window, Cx& cx) { close_modal(window, cx); }
+void Studio::on_modal_cancel(gui::Window& window, Cx& cx) {
+    close_modal(window, cx);
+    cx.notify();
+}
 
-void Studio::on_modal_submit(gui::Window& window, Cx& cx) { submit_modal(window, cx); }
+void Studio::on_modal_submit(gui::Window& window, Cx& cx) {
+    submit_modal(window, cx);
+    cx.notify();
+}
 
 void Studio::choose_entry_category(std::string_view category, gui::Window& window, Cx& cx) {
     if (!modal) return;
@@ -159,7 +181,7 @@ void Studio::choose_entry_category(std::string_view category, gui::Window& windo
 }
 
 void Studio::choose_member_role(std::string_view role, gui::Window& window, Cx& cx) {
-    if (!modal || (role != "admin" && role != "editor")) return;
+    if (!modal || !is_member_role(role)) return;
     auto* editor = std::get_if<StudioModal::MemberEditor>(&modal->modal.value);
     if (!editor) return;
     editor->role = std::string(role);
@@ -171,6 +193,7 @@ void Studio::on_dialog_key_down(const gui::KeyDownEvent& event, gui::Window& win
     if (event.keystroke.key != "escape") return;
     close_modal(window, cx);
     window.stop_propagation();
+    cx.notify();
 }
 
 }  // namespace studio

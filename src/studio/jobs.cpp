@@ -19,33 +19,32 @@ constexpr std::size_t logo_batch_size = 8;
 
 const core::json::Value no_body;
 
-void send(JobContext& job, JobMessage message) { (void)job.sender.send(std::move(message)); }
+void send(JobContext& context, JobMessage message) { (void)context.tx.send(std::move(message)); }
 
-void send_error(JobContext& job, core::Error error) { send(job, std::unexpected(std::move(error))); }
+void send_error(JobContext& context, core::Error error) { send(context, std::unexpected(std::move(error))); }
 
-core::Result<core::json::Value> request(const JobContext& job, std::string_view method, std::string_view path,
+core::Result<core::json::Value> request(const JobContext& context, std::string_view method, std::string_view path,
                                         const core::json::Value& body = no_body) {
-    return service::api_request(job.api_url, job.token, method, path, body);
+    return service::api_request(context.api_url, context.token, method, path, body);
 }
 
 // The answer read as the stored server with its logo cached (a logo that cannot be fetched is only
 // missing), sent as Saved.
-void send_saved(JobContext& job, const core::Result<core::json::Value>& answer) {
-    if (!answer) return send_error(job, answer.error());
+void send_saved(JobContext& context, const core::Result<core::json::Value>& answer) {
+    if (!answer) return send_error(context, answer.error());
     auto server = model::Server::from_json_value(*answer);
-    if (!server) return send_error(job, server.error());
-    (void)service::cache_logo(job.api_url, *server);
-    send(job, StudioJobResult{StudioJobResult::Saved{std::move(*server)}});
+    if (!server) return send_error(context, server.error());
+    (void)service::cache_logo(context.api_url, *server);
+    send(context, StudioJobResult{StudioJobResult::Saved{std::move(*server)}});
 }
 
-void send_logo_result(JobContext& job, std::string_view server_id) {
-    auto server = fetch_server(job.api_url, job.token, server_id);
-    if (!server) return send_error(job, server.error());
-    send(job, StudioJobResult{StudioJobResult::Logo{std::move(*server)}});
+void send_logo_result(JobContext& context, std::string_view server_id) {
+    auto server = fetch_server(context.api_url, context.token, server_id);
+    if (!server) return send_error(context, server.error());
+    send(context, StudioJobResult{StudioJobResult::Logo{std::move(*server)}});
 }
 
 }  // namespace
-
 
 core::Result<model::Server> fetch_server(std::string_view api_url, std::string_view token, std::string_view server_id) {
     auto answer = service::api_request(api_url, token, "GET", "/api/servers", no_body);
@@ -69,85 +68,86 @@ void fetch_logos_batch(std::span<model::Server> batch, std::string_view api_url)
     });
 }
 
-void load_job(JobContext job) {
-    auto me = request(job, "GET", "/api/me");
-    if (!me) return send_error(job, me.error());
-    auto list = request(job, "GET", "/api/servers");
-    if (!list) return send_error(job, list.error());
+void load_job(JobContext context) {
+    auto me = request(context, "GET", "/api/me");
+    if (!me) return send_error(context, me.error());
+    auto list = request(context, "GET", "/api/servers");
+    if (!list) return send_error(context, list.error());
     auto catalog = model::Catalog::from_json_value(*list);
-    if (!catalog) return send_error(job, catalog.error());
+    if (!catalog) return send_error(context, catalog.error());
     auto& servers = catalog->servers;
     for (std::size_t start = 0; start < servers.size(); start += logo_batch_size) {
         const auto count = std::min(logo_batch_size, servers.size() - start);
-        fetch_logos_batch(std::span(servers).subspan(start, count), job.api_url);
+        fetch_logos_batch(std::span(servers).subspan(start, count), context.api_url);
     }
-    send(job, StudioJobResult{StudioJobResult::Loaded{std::move(*me), std::move(servers)}});
+    send(context, StudioJobResult{StudioJobResult::Loaded{std::move(*me), std::move(servers)}});
 }
 
-void save_job(JobContext job, std::string method, std::string path, core::json::Value body) {
-    send_saved(job, request(job, method, path, body));
+void save_job(JobContext context, std::string method, std::string path, core::json::Value body) {
+    send_saved(context, request(context, method, path, body));
 }
 
-void create_server_job(JobContext job, std::string owner_id, model::Server server) {
+void create_server_job(JobContext context, std::string owner_id, model::Server server) {
     core::json::Value body = core::json::Value::object();
     body["owner_id"] = std::move(owner_id);
     body["server"] = server.to_json_value();
-    send_saved(job, request(job, "POST", "/api/servers", body));
+    send_saved(context, request(context, "POST", "/api/servers", body));
 }
 
-void members_job(JobContext job, std::string path) {
-    auto answer = request(job, "GET", path);
-    if (!answer) return send_error(job, answer.error());
-    send(job, StudioJobResult{StudioJobResult::Members{std::move(*answer)}});
+void members_job(JobContext context, std::string path) {
+    auto answer = request(context, "GET", path);
+    if (!answer) return send_error(context, answer.error());
+    send(context, StudioJobResult{StudioJobResult::Members{std::move(*answer)}});
 }
 
-void member_change_job(JobContext job, std::string server_id, std::string user_id, std::optional<std::string> role) {
-    auto member_path = service::server_path(server_id, "/members/" + service::encode_path_segment(user_id));
+void member_change_job(JobContext context, std::string server_id, std::string user_id, std::optional<std::string> role) {
     auto list_path = service::server_path(server_id, "/members");
-    if (!member_path) return send_error(job, member_path.error());
+    if (!list_path) return send_error(context, list_path.error());
+    // The member's path is the checked list path with one more segment.
+    const std::string member_path = *list_path + "/" + service::encode_path_segment(user_id);
     if (role) {
         core::json::Value body = core::json::Value::object();
         body["role"] = *role;
-        if (auto changed = request(job, "PUT", *member_path, body); !changed) return send_error(job, changed.error());
+        if (auto changed = request(context, "PUT", member_path, body); !changed) return send_error(context, changed.error());
     } else {
-        if (auto revoked = request(job, "DELETE", *member_path); !revoked) return send_error(job, revoked.error());
+        if (auto revoked = request(context, "DELETE", member_path); !revoked) return send_error(context, revoked.error());
     }
-    members_job(std::move(job), std::move(*list_path));
+    members_job(std::move(context), std::move(*list_path));
 }
 
-void remove_logo_job(JobContext job, std::string server_id) {
+void remove_logo_job(JobContext context, std::string server_id) {
     auto path = service::server_path(server_id, "/logo");
-    if (!path) return send_error(job, path.error());
-    if (auto removed = request(job, "DELETE", *path); !removed) return send_error(job, removed.error());
-    send_logo_result(job, server_id);
+    if (!path) return send_error(context, path.error());
+    if (auto removed = request(context, "DELETE", *path); !removed) return send_error(context, removed.error());
+    send_logo_result(context, server_id);
 }
 
-void logo_upload_job(JobContext job, std::string server_id, std::filesystem::path path) {
-    if (auto uploaded = service::upload_logo(job.api_url, job.token, server_id, path); !uploaded) {
-        return send_error(job, uploaded.error());
+void logo_upload_job(JobContext context, std::string server_id, std::filesystem::path path) {
+    if (auto uploaded = service::upload_logo(context.api_url, context.token, server_id, path); !uploaded) {
+        return send_error(context, uploaded.error());
     }
-    send_logo_result(job, server_id);
+    send_logo_result(context, server_id);
 }
 
-void backgrounds_job(JobContext job, model::Server server) {
-    if (auto cached = service::cache_backgrounds(job.api_url, server); !cached) return send_error(job, cached.error());
-    send(job, StudioJobResult{StudioJobResult::Backgrounds{std::move(server), std::nullopt, false}});
+void backgrounds_job(JobContext context, model::Server server) {
+    if (auto cached = service::cache_backgrounds(context.api_url, server); !cached) return send_error(context, cached.error());
+    send(context, StudioJobResult{StudioJobResult::Backgrounds{std::move(server), std::nullopt, false}});
 }
 
-void remove_background_job(JobContext job, std::string server_id, std::string background_id) {
-    auto server = service::delete_background(job.api_url, job.token, server_id, background_id);
-    if (!server) return send_error(job, server.error());
-    send(job, StudioJobResult{StudioJobResult::Backgrounds{std::move(*server), std::nullopt, true}});
+void remove_background_job(JobContext context, std::string server_id, std::string background_id) {
+    auto server = service::delete_background(context.api_url, context.token, server_id, background_id);
+    if (!server) return send_error(context, server.error());
+    send(context, StudioJobResult{StudioJobResult::Backgrounds{std::move(*server), std::nullopt, true}});
 }
 
-void backgrounds_upload_job(JobContext job, std::string server_id, std::vector<std::filesystem::path> paths) {
-    auto outcome = service::upload_backgrounds(job.api_url, job.token, server_id, paths);
-    if (!outcome) return send_error(job, outcome.error());
+void backgrounds_upload_job(JobContext context, std::string server_id, std::vector<std::filesystem::path> paths) {
+    auto outcome = service::upload_backgrounds(context.api_url, context.token, server_id, paths);
+    if (!outcome) return send_error(context, outcome.error());
     std::optional<std::string> note;
     if (outcome->failed_count > 0) {
         note = "Some backgrounds could not be uploaded: " + outcome->last_error.value_or("");
     }
-    send(job, StudioJobResult{StudioJobResult::Backgrounds{std::move(outcome->server), std::move(note), true}});
+    send(context, StudioJobResult{StudioJobResult::Backgrounds{std::move(outcome->server), std::move(note), true}});
 }
 
 }  // namespace studio

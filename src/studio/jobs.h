@@ -23,7 +23,7 @@ using JobSender = core::Sender<JobMessage>;
 struct JobContext {
     std::string api_url;
     std::string token;
-    JobSender sender;
+    JobSender tx;
 };
 
 // "/api/servers" read as a catalogue, the first server with the id, its logo cached.
@@ -32,15 +32,15 @@ core::Result<model::Server> fetch_server(std::string_view api_url, std::string_v
 void fetch_logos_batch(std::span<model::Server> batch, std::string_view api_url);
 void load_logo_worker(std::string_view api_url, model::Server& server);
 
-void load_job(JobContext job);
-void save_job(JobContext job, std::string method, std::string path, core::json::Value body);
-void create_server_job(JobContext job, std::string owner_id, model::Server server);
-void members_job(JobContext job, std::string path);
-void member_change_job(JobContext job, std::string server_id, std::string user_id, std::optional<std::string> role);
-void remove_logo_job(JobContext job, std::string server_id);
-void logo_upload_job(JobContext job, std::string server_id, std::filesystem::path path);
-void backgrounds_job(JobContext job, model::Server server);
-void remove_background_job(JobContext job, std::string server_id, std::string background_id);
-void backgrounds_upload_job(JobContext job, std::string server_id, std::vector<std::filesystem::path> paths);
+void load_job(JobContext context);
+void save_job(JobContext context, std::string method, std::string path, core::json::Value body);
+void create_server_job(JobContext context, std::string owner_id, model::Server server);
+void members_job(JobContext context, std::string path);
+void member_change_job(JobContext context, std::string server_id, std::string user_id, std::optional<std::string> role);
+void remove_logo_job(JobContext context, std::string server_id);
+void logo_upload_job(JobContext context, std::string server_id, std::filesystem::path path);
+void backgrounds_job(JobContext context, model::Server server);
+void remove_background_job(JobContext context, std::string server_id, std::string background_id);
+void backgrounds_upload_job(JobContext context, std::string server_id, std::vector<std::filesystem::path> paths);
 
 }  // namespace studio

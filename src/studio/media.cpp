@@ -1,39 +1,32 @@
 // Logo and background images: the file prompt, waiting for its answer on the UI thread, checking the
 // answer against the server that is still open, and the upload, removal and download jobs.
 #include <algorithm>
-#include <memory>
+#include <optional>
 #include <utility>
 
+#include "gui/await_answer.h"
 #include "i18n/i18n.h"
 #include "studio/jobs.h"
+#include "studio/roles.h"
 #include "studio/studio.h"
 
 namespace studio {
 
 namespace {
 
-// How often a waiting prompt task looks for the answer.
-constexpr std::chrono::milliseconds prompt_check_period{50};
-
-bool may_manage(std::string_view role) { return role == "owner" || role == "admin"; }
-
 // Waits on the UI thread for the prompt's one answer, then applies it inside an update of the
 // Studio; once the Studio is gone the answer is dropped.
 template <typename Apply>
 void await_prompt(gui::App& app, core::Receiver<gui::PathPromptAnswer> answer, gui::WeakEntity<Studio> studio,
                   Apply apply) {
-    auto receiver = std::make_shared<core::Receiver<gui::PathPromptAnswer>>(std::move(answer));
-    app.spawn_loop(prompt_check_period, [receiver, studio, apply](gui::App& app) mutable {
-        auto got = receiver->try_recv();
-        if (auto* error = std::get_if<core::RecvError>(&got)) {
-            if (*error == core::RecvError::Empty) return studio.upgrade().has_value();
-            // The prompt ended without answering.
-            got = gui::PathPromptAnswer(core::fail("The file prompt gave no answer"));
-        }
-        auto& value = std::get<gui::PathPromptAnswer>(got);
-        (void)studio.update(app, [&](Studio& s, Studio::Cx& cx) { apply(s, std::move(value), cx); });
-        return false;
-    }).detach();
+    gui::await_answer(
+        app, std::move(answer),
+        [studio, apply](gui::App& app, std::optional<gui::PathPromptAnswer> value) mutable {
+            // A prompt that ended without answering failed.
+            if (!value) value.emplace(core::fail("The file prompt gave no answer"));
+            (void)studio.update(app, [&](Studio& s, Studio::Cx& cx) { apply(s, std::move(*value), cx); });
+        },
+        [studio](gui::App&) { return studio.upgrade().has_value(); });
 }
 
 }  // namespace
@@ -55,7 +48,7 @@ void await_backgrounds_picker(gui::App& app, core::Receiver<gui::PathPromptAnswe
 }
 
 void Studio::pick_logo(Cx& cx) {
-    if (!form || form->is_new || !may_manage(form_role())) return;
+    if (!form || form->is_new || !can_manage(form_role())) return;
     gui::PathPromptOptions options;
     options.files = true;
     options.directories = false;
@@ -65,7 +58,7 @@ void Studio::pick_logo(Cx& cx) {
 }
 
 void Studio::pick_backgrounds(Cx& cx) {
-    if (!form || form->is_new || form->draft.backgrounds.size() >= max_backgrounds) return;
+    if (!form || form->is_new || !can_manage(form_role()) || form->draft.backgrounds.size() >= max_backgrounds) return;
     const std::size_t free_places = max_backgrounds - form->draft.backgrounds.size();
     gui::PathPromptOptions options;
     options.files = true;
@@ -101,9 +94,9 @@ void Studio::on_backgrounds_picked(std::string server_id, gui::PathPromptAnswer 
 }
 
 void Studio::remove_logo(Cx& cx) {
-    if (!form || !may_manage(form_role())) return;
+    if (!form || !can_manage(form_role())) return;
     start_job(short_job_timeout,
-              [id = form->draft.id](JobContext job) mutable { remove_logo_job(std::move(job), std::move(id)); }, cx);
+              [id = form->draft.id](JobContext context) mutable { remove_logo_job(std::move(context), std::move(id)); }, cx);
 }
 
 void Studio::load_backgrounds(Cx& cx) {
@@ -114,14 +107,14 @@ void Studio::load_backgrounds(Cx& cx) {
         return;
     }
     start_job(long_job_timeout,
-              [server = form->draft](JobContext job) mutable { backgrounds_job(std::move(job), std::move(server)); }, cx);
+              [server = form->draft](JobContext context) mutable { backgrounds_job(std::move(context), std::move(server)); }, cx);
 }
 
 void Studio::remove_background(std::string background_id, Cx& cx) {
-    if (!form) return;
+    if (!form || !can_manage(form_role())) return;
     start_job(long_job_timeout,
-              [id = form->draft.id, background_id = std::move(background_id)](JobContext job) mutable {
-                  remove_background_job(std::move(job), std::move(id), std::move(background_id));
+              [id = form->draft.id, background_id = std::move(background_id)](JobContext context) mutable {
+                  remove_background_job(std::move(context), std::move(id), std::move(background_id));
               },
               cx);
 }

@@ -3,6 +3,7 @@
 
 #include "service/api.h"
 #include "studio/jobs.h"
+#include "studio/roles.h"
 #include "studio/studio.h"
 
 namespace studio {
@@ -15,19 +16,19 @@ void Studio::load_members(Cx& cx) {
         return;
     }
     start_job(short_job_timeout,
-              [path = std::move(*path)](JobContext job) mutable { members_job(std::move(job), std::move(path)); }, cx);
+              [path = std::move(*path)](JobContext context) mutable { members_job(std::move(context), std::move(path)); }, cx);
 }
 
 void Studio::start_member_change(std::string user_id, std::optional<std::string> role, Cx& cx) {
-    if (!form || form_role() != "owner") return;
+    if (!form || !can_manage_members(form_role())) return;
     if (!is_member_id(user_id)) {
         status = "Discord ID must contain 17–20 digits";
         return;
     }
     confirm_remove.reset();
     start_job(short_job_timeout,
-              [id = form->draft.id, user_id = std::move(user_id), role = std::move(role)](JobContext job) mutable {
-                  member_change_job(std::move(job), std::move(id), std::move(user_id), std::move(role));
+              [id = form->draft.id, user_id = std::move(user_id), role = std::move(role)](JobContext context) mutable {
+                  member_change_job(std::move(context), std::move(id), std::move(user_id), std::move(role));
               },
               cx);
 }

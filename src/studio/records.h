@@ -84,7 +84,7 @@ using ColorMessage = core::Result<std::optional<std::uint32_t>>;
 struct ColorPick {
     core::Receiver<ColorMessage> receiver;  // carries exactly one message
     std::string server_id;                  // the server whose form asked
-    std::string key;                        // the form key of the colour field
+    FormKey key;                            // the form key of the colour field
 };
 
 }  // namespace studio

@@ -5,20 +5,17 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/answer.h"
 #include "core/jobs.h"
 #include "studio/jobs.h"
+#include "studio/roles.h"
+#include "ui/color_text.h"
 
 namespace studio {
 
 namespace {
 
 constexpr std::string_view timed_out_text = "The request timed out and may have been saved. Reload before retrying.";
-
-template <typename T>
-bool is_empty(const std::variant<T, core::RecvError>& got) {
-    const auto* error = std::get_if<core::RecvError>(&got);
-    return error && *error == core::RecvError::Empty;
-}
 
 }  // namespace
 
@@ -33,57 +30,39 @@ gui::Entity<Studio> new_studio_entity(gui::App& app, std::string api_url, model:
         [&](Studio::Cx& cx) { return Studio(std::move(api_url), std::move(session), cx); });
 }
 
-bool Studio::is_platform_admin() const {
-    if (!user.is_object()) return false;
-    const auto admin = user.find("platform_admin");
-    return admin != user.end() && admin->is_boolean() && admin->get<bool>();
-}
+bool Studio::is_platform_admin() const { return UserRecord::read(user).platform_admin; }
 
-std::string Studio::role_for(std::string_view server_id) const {
-    if (!user.is_object()) return {};
-    if (is_platform_admin()) return "owner";
-    const auto roles = user.find("roles");
-    if (roles == user.end() || !roles->is_array()) return {};
-    for (const auto& element : *roles) {
-        if (!element.is_object()) continue;
-        const auto id = element.find("server_id");
-        if (id == element.end() || !id->is_string() || id->get_ref<const std::string&>() != server_id) continue;
-        const auto role = element.find("role");
-        return role != element.end() && role->is_string() ? role->get<std::string>() : std::string();
-    }
-    return {};
-}
+std::string Studio::role_for(std::string_view server_id) const { return UserRecord::read(user).role_for(server_id); }
 
 std::string Studio::form_role() const { return form ? role_for(form->draft.id) : std::string(); }
 
 void Studio::start_job(gui::Duration timeout, std::move_only_function<void(JobContext)> body, Cx& cx) {
     if (job) return;
-    auto [sender, receiver] = core::channel<JobMessage>();
-    job.emplace(std::move(receiver));
+    auto tx = core::fresh_channel(job);
     job_started = cx.app().now();
     job_timeout = timeout;
     status = "Working…";
-    auto started = core::spawn_job([context = JobContext{api_url, session.token, std::move(sender)},
-                                    body = std::move(body)]() mutable { body(std::move(context)); });
-    if (!started) core::fatal("failed to spawn thread");
+    core::start_job([context = JobContext{api_url, session.token, std::move(tx)}, body = std::move(body)]() mutable {
+        body(std::move(context));
+    });
 }
 
 void Studio::reload(Cx& cx) {
-    start_job(long_job_timeout, [](JobContext job) { load_job(std::move(job)); }, cx);
+    start_job(long_job_timeout, [](JobContext context) { load_job(std::move(context)); }, cx);
 }
 
 void Studio::start_create_server(std::string owner_id, model::Server server, Cx& cx) {
     start_job(short_job_timeout,
-              [owner_id = std::move(owner_id), server = std::move(server)](JobContext job) mutable {
-                  create_server_job(std::move(job), std::move(owner_id), std::move(server));
+              [owner_id = std::move(owner_id), server = std::move(server)](JobContext context) mutable {
+                  create_server_job(std::move(context), std::move(owner_id), std::move(server));
               },
               cx);
 }
 
 void Studio::start_logo_upload(gui::Duration timeout, std::string server_id, std::filesystem::path path, Cx& cx) {
     start_job(timeout,
-              [server_id = std::move(server_id), path = std::move(path)](JobContext job) mutable {
-                  logo_upload_job(std::move(job), std::move(server_id), std::move(path));
+              [server_id = std::move(server_id), path = std::move(path)](JobContext context) mutable {
+                  logo_upload_job(std::move(context), std::move(server_id), std::move(path));
               },
               cx);
 }
@@ -91,46 +70,42 @@ void Studio::start_logo_upload(gui::Duration timeout, std::string server_id, std
 void Studio::start_backgrounds_upload(gui::Duration timeout, std::string server_id,
                                       std::vector<std::filesystem::path> paths, Cx& cx) {
     start_job(timeout,
-              [server_id = std::move(server_id), paths = std::move(paths)](JobContext job) mutable {
-                  backgrounds_upload_job(std::move(job), std::move(server_id), std::move(paths));
+              [server_id = std::move(server_id), paths = std::move(paths)](JobContext context) mutable {
+                  backgrounds_upload_job(std::move(context), std::move(server_id), std::move(paths));
               },
               cx);
 }
 
 void Studio::poll_jobs(Cx& cx) {
-    bool changed = false;
-    if (color_pick) {
-        auto got = color_pick->receiver.try_recv();
-        if (!is_empty(got)) {
-            if (auto* message = std::get_if<ColorMessage>(&got)) {
-                apply_color_message(std::move(*message), cx);
-            } else {
-                color_pick.reset();
-                status = core::task_stopped_text;
-            }
-            changed = true;
-        }
+    const bool coloured = poll_color_pick(cx);
+    const bool answered = poll_job(cx);
+    if (coloured || answered) cx.notify();
+}
+
+bool Studio::poll_color_pick(Cx& cx) {
+    if (!color_pick) return false;
+    auto message = core::try_answer(color_pick->receiver);
+    if (message) apply_color_message(std::move(*message), cx);
+    return message.has_value();
+}
+
+bool Studio::poll_job(Cx& cx) {
+    auto message = core::take_answer(job);
+    if (!message && job && timed_out(cx.app().now())) {
+        job.reset();
+        message = JobMessage(core::fail(std::string(timed_out_text)));
     }
-    if (job) {
-        auto got = job->try_recv();
-        std::optional<JobMessage> message;
-        if (auto* value = std::get_if<JobMessage>(&got)) {
-            message = std::move(*value);
-        } else if (is_empty(got)) {
-            const auto now = cx.app().now();
-            const auto elapsed = job_started && now > *job_started ? now - *job_started : gui::Duration::zero();
-            if (job_started && elapsed > job_timeout) message = JobMessage(core::fail(std::string(timed_out_text)));
-        } else {
-            message = JobMessage(std::unexpected(core::task_stopped_error()));
-        }
-        if (message) {
-            job.reset();
-            job_started.reset();
-            apply_job_message(std::move(*message), cx);
-            changed = true;
-        }
-    }
-    if (changed) cx.notify();
+    if (!message) return false;
+    job_started.reset();
+    apply_job_message(std::move(*message), cx);
+    return true;
+}
+
+// Strictly past the time-out; a clock reading before the start counts as no time at all.
+bool Studio::timed_out(gui::Clock::time_point now) const {
+    if (!job_started) return false;
+    const auto elapsed = now > *job_started ? now - *job_started : gui::Duration::zero();
+    return elapsed > job_timeout;
 }
 
 void Studio::apply_color_message(ColorMessage message, Cx& cx) {
@@ -142,7 +117,8 @@ void Studio::apply_color_message(ColorMessage message, Cx& cx) {
     }
     if (!*message) return;  // cancelled
     if (!form || form->draft.id != pick.server_id) return;
-    const std::pair<std::string_view, std::string> chosen[] = {{pick.key, color_text(**message)}};
+    // A colour has 24 bits; the field gets exactly six digits.
+    const FormText chosen[] = {{pick.key, ui::hex_color_text(**message & 0xFFFFFF)}};
     create_form_inputs(chosen, form->inputs, cx);
     status = "Draft updated. Save changes to publish.";
 }

@@ -49,8 +49,10 @@ enum class StudioEvent : std::uint8_t {
 inline constexpr std::chrono::seconds short_job_timeout{35};
 inline constexpr std::chrono::seconds long_job_timeout{180};
 inline constexpr std::chrono::milliseconds poll_period{150};
-// Backgrounds a server may have.
+// Backgrounds a server may have, categories it may name, and rules or updates per section.
 inline constexpr std::size_t max_backgrounds = 8;
+inline constexpr std::size_t max_categories = 30;
+inline constexpr std::size_t max_entries = 100;
 
 class Studio {
 public:
@@ -125,7 +127,7 @@ public:
     void remove_background(std::string background_id, Cx& cx);
 
     // ---- Colours and members ----
-    void choose_color(std::string_view key, gui::Window& window, Cx& cx);
+    void choose_color(FormKey key, gui::Window& window, Cx& cx);
     void load_members(Cx& cx);
     void start_member_change(std::string user_id, std::optional<std::string> role, Cx& cx);
 
@@ -138,7 +140,7 @@ public:
     void toggle_language_menu(bool was_open, gui::Window& window, Cx& cx);
     void close_language_menu(gui::Window& window, Cx& cx);
     void select_language(std::string_view code, gui::Window& window, Cx& cx);
-    void on_choose_color(std::string_view key, gui::Window& window, Cx& cx);
+    void on_choose_color(FormKey key, gui::Window& window, Cx& cx);
     void choose_channel(model::UpdateChannel channel, gui::Window& window, Cx& cx);
     void choose_pure_level(std::uint8_t level, gui::Window& window, Cx& cx);
     void on_add_category(gui::Window& window, Cx& cx);
@@ -169,6 +171,10 @@ private:
     // The job start every starter follows: refused while a job runs, else a new channel, the clock,
     // "Working…" and the body on a detached thread with its sender.
     void start_job(gui::Duration timeout, std::move_only_function<void(JobContext)> body, Cx& cx);
+    // The two receivers of the poll; each answers whether it changed anything.
+    bool poll_color_pick(Cx& cx);
+    bool poll_job(Cx& cx);
+    bool timed_out(gui::Clock::time_point now) const;
     void apply_job_message(JobMessage message, Cx& cx);
     void apply_color_message(ColorMessage message, Cx& cx);
     // The role of the open form's server, or empty without a form.
@@ -190,6 +196,9 @@ bool json_equal_unordered(const core::json::Value& a, const core::json::Value& b
 
 // A Discord user id: 17 to 20 ASCII digits (the caller trims).
 bool is_member_id(std::string_view text);
+
+// Gives the keyboard focus to the dialog's first field, or to `fallback` when it has none.
+void focus_first_field(const StudioModal& modal, const gui::FocusHandle& fallback, gui::Window& window);
 
 // The dialogs' checks: the message of the first rule that fails, or none.
 std::optional<std::string_view> validate_entry(const model::Entry& entry, const std::vector<std::string>& names);

@@ -6,6 +6,7 @@
 
 #include "gui/color.h"
 #include "gui/window.h"
+#include "ui/blocks.h"
 #include "ui/palette.h"
 
 namespace studio {
@@ -27,12 +28,10 @@ struct ToneColors {
 
 // Indexed by ButtonTone.
 constexpr std::array<ToneColors, 3> tone_colors{{
-    {ui::raised_color, ui::line_color, ui::text_color, 0x47344F, 0x886697, 0x21172D},
-    {ui::accent_color, ui::accent_color, ui::on_accent_color, 0xFFB0D9, 0xFFB0D9, 0xDB70AC},
+    {ui::raised_color, ui::line_color, ui::text_color, ui::button_hover_color, ui::button_hover_border_color, 0x21172D},
+    {ui::accent_color, ui::accent_color, ui::on_accent_color, ui::accent_hover_color, ui::accent_hover_color, 0xDB70AC},
     {0x302126, 0x65353F, ui::error_color, 0x46262F, 0xA65465, 0x25191D},
 }};
-
-constexpr std::uint32_t field_label_color = 0xD0BFDC;
 
 }  // namespace
 
@@ -50,8 +49,7 @@ gui::Div button_frame(gui::ElementId id, ButtonTone tone, bool enabled) {
                  .justify_center()
                  .content_center()
                  .bg(rgb(c.background))
-                 .border(1)
-                 .border_color(rgb(c.border))
+                 .border(1, rgb(c.border))
                  .text_color(rgb(c.label))
                  .text_size(rem(0.875f))
                  .font_weight(gui::FontWeight::medium())
@@ -95,17 +93,7 @@ gui::Div heading(std::string_view text) {
         .child(std::string(text));
 }
 
-gui::Div panel() {
-    return gui::div()
-        .flex_col()
-        .gap(rem(0.75f))
-        .p(rem(1))
-        .rounded(rem(0.75f))
-        .bg(rgb(ui::panel_color))
-        .border(1)
-        .border_color(rgb(ui::line_color))
-        .flex_none();
-}
+gui::Div panel() { return ui::card().flex_col().gap(rem(0.75f)).p(rem(1)).flex_none(); }
 
 gui::Div field(std::string_view label, const gui::Entity<input::TextInput>& input) {
     return gui::div()
@@ -114,13 +102,16 @@ gui::Div field(std::string_view label, const gui::Entity<input::TextInput>& inpu
         .min_w(px(0))
         .flex_none()
         .gap(px(6))
-        .child(gui::div()
-                   .text_size(rem(0.75f))
-                   .font_weight(gui::FontWeight::medium())
-                   .text_color(rgb(field_label_color))
-                   .min_h(px(16))
-                   .child(std::string(label)))
+        .child(field_label(label).min_h(px(16)))
         .child(input);
+}
+
+gui::Div field_label(std::string_view label) {
+    return gui::div()
+        .text_size(rem(0.75f))
+        .font_weight(gui::FontWeight::medium())
+        .text_color(rgb(field_label_color))
+        .child(std::string(label));
 }
 
 gui::Div hover_look(gui::Div element, std::uint32_t background, std::uint32_t border, std::uint32_t text) {

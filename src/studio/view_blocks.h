@@ -31,6 +31,9 @@ gui::Div heading(std::string_view text);
 gui::Div panel();
 // The translated `label` above the field `input`, full width, able to shrink below the input's width.
 gui::Div field(std::string_view label, const gui::Entity<input::TextInput>& input);
+// A field's label line, also the label of a colour swatch.
+gui::Div field_label(std::string_view label);
+inline constexpr std::uint32_t field_label_color = 0xD0BFDC;
 
 // While the pointer is over the element: these background, border and text colours (0x00RRGGBB).
 gui::Div hover_look(gui::Div element, std::uint32_t background, std::uint32_t border, std::uint32_t text);

@@ -4,6 +4,7 @@
 
 #include "i18n/i18n.h"
 #include "studio/views.h"
+#include "ui/blocks.h"
 #include "ui/palette.h"
 
 namespace studio::view {
@@ -13,9 +14,6 @@ namespace {
 using gui::px;
 using gui::rem;
 using gui::rgb;
-
-constexpr std::size_t category_limit = 30;
-constexpr std::size_t entry_limit = 100;
 
 gui::Div small(gui::Div button) { return std::move(button).min_h(px(34)).text_size(rem(0.75f)); }
 
@@ -30,37 +28,28 @@ gui::Div categories_card(Frame& f, const std::vector<std::string>& names) {
                         .p_y(rem(0.25f))
                         .rounded(rem(0.5f))
                         .bg(rgb(ui::raised_color))
-                        .border(1)
-                        .border_color(rgb(ui::line_color))
+                        .border(1, rgb(ui::line_color))
                         .child(gui::div().text_size(rem(0.875f)).child(names[i]))
                         .child(indexed_button("remove-category", i, "×", ButtonTone::Neutral, f.idle)
                                    .min_h(px(24))
                                    .h(px(24))
                                    .p_x(rem(0.25f))
                                    .p_y(px(0))
-                                   .on_click(bind(f, [name = names[i]](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                                       s.on_remove_category(name, w, cx);
-                                   }))));
+                                   .on_click(gui::bind<&Studio::on_remove_category>(f.cx, names[i]))));
     }
     return panel()
         .id("categories-card")
-        .child(gui::div()
-                   .flex_row()
-                   .items_center()
-                   .justify_between()
+        .child(ui::spread_row()
                    .gap(rem(0.75f))
                    .child(heading(i18n::tr("Categories")))
                    .child(small(button("add-category", i18n::tr("Add category"), ButtonTone::Neutral,
-                                       f.idle && names.size() < category_limit))
-                              .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_add_category(w, cx); }))))
+                                       f.idle && names.size() < max_categories))
+                              .on_click(gui::bind<&Studio::on_add_category>(f.cx))))
         .child(std::move(chips));
 }
 
 gui::Div entry_card(Frame& f, const model::Entry& entry, std::size_t index, bool is_update) {
-    auto top = gui::div()
-                   .flex_row()
-                   .items_center()
-                   .justify_between()
+    auto top = ui::spread_row()
                    .gap(rem(0.75f))
                    .child(gui::div()
                               .flex_1()
@@ -69,56 +58,38 @@ gui::Div entry_card(Frame& f, const model::Entry& entry, std::size_t index, bool
                               .font_weight(gui::FontWeight::medium())
                               .child(entry.title));
     if (!entry.category.empty()) {
-        top.child(gui::div()
+        top.child(ui::muted_text(entry.category)
                       .id("entry-category")
                       .flex_none()
                       .p_x(rem(0.5f))
                       .p_y(rem(0.25f))
                       .rounded(rem(0.375f))
-                      .bg(rgb(ui::raised_color))
-                      .text_size(rem(0.75f))
-                      .text_color(rgb(ui::muted_color))
-                      .child(entry.category));
+                      .bg(rgb(ui::raised_color)));
     }
     const std::string kind = is_update ? "update" : "rule";
     return panel()
         .id(is_update ? "update-card" : "rule-card", index)
         .child(std::move(top))
-        .child(gui::div()
-                   .id("entry-body")
-                   .max_h(px(86))
-                   .overflow_hidden()
-                   .text_size(rem(0.875f))
-                   .text_color(rgb(ui::muted_color))
-                   .child(entry.body))
+        .child(ui::muted_text(entry.body, rem(0.875f)).id("entry-body").max_h(px(86)).overflow_hidden())
         .child(gui::div()
                    .flex_row()
                    .justify_end()
                    .gap(rem(0.5f))
                    .child(small(indexed_button("edit-" + kind, index, i18n::tr("Edit"), ButtonTone::Neutral, f.idle))
-                              .on_click(bind(f, [index, is_update](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                                  s.on_edit_entry(is_update, index, w, cx);
-                              })))
+                              .on_click(gui::bind<&Studio::on_edit_entry>(f.cx, is_update, index)))
                    .child(small(indexed_button("delete-" + kind, index, i18n::tr("Remove entry"), ButtonTone::Danger, f.idle))
-                              .on_click(bind(f, [index, is_update](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                                  s.delete_entry(is_update, index, w, cx);
-                              }))));
+                              .on_click(gui::bind<&Studio::delete_entry>(f.cx, is_update, index))));
 }
 
 void entry_section(Frame& f, gui::Div& scroll, const std::vector<EntryInputs>& entries, bool is_update) {
-    scroll.child(gui::div()
+    scroll.child(ui::spread_row()
                      .id(is_update ? "updates-header" : "rules-header")
                      .flex_none()
                      .mt(rem(0.5f))
-                     .flex_row()
-                     .items_center()
-                     .justify_between()
                      .child(heading(i18n::tr(is_update ? "Updates" : "City rules")))
                      .child(small(button(is_update ? "add-update" : "add-rule", i18n::tr(is_update ? "Add update" : "Add rule"),
-                                         ButtonTone::Neutral, f.idle && entries.size() < entry_limit))
-                                .on_click(bind(f, [is_update](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                                    s.on_add_entry(is_update, w, cx);
-                                }))));
+                                         ButtonTone::Neutral, f.idle && entries.size() < max_entries))
+                                .on_click(gui::bind<&Studio::on_add_entry>(f.cx, is_update))));
     for (std::size_t i = 0; i < entries.size(); ++i) scroll.child(entry_card(f, entries[i].to_entry(f.cx), i, is_update));
 }
 

@@ -1,13 +1,13 @@
 // The Details & theme page: the server's details, subtitle and theme colour swatches, FiveM launch
 // settings and Discord invite link, all drawn from the open form's inputs.
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "core/unicode.h"
 #include "i18n/i18n.h"
 #include "studio/views.h"
 #include "ui/blocks.h"
+#include "ui/color_text.h"
 #include "ui/palette.h"
 
 namespace studio::view {
@@ -19,51 +19,36 @@ using gui::rem;
 using gui::rgb;
 
 // A swatch whose text does not read as a colour shows the raised surface colour.
-constexpr std::uint32_t unreadable_color = 0x352741;
-constexpr std::uint32_t colour_label_color = 0xD0BFDC;
+constexpr std::uint32_t unreadable_color = ui::raised_color;
 
 // Columns sharing a row equally, each able to shrink below its content.
 gui::Div half(gui::AnyElement child) { return gui::div().flex_1().min_w(px(0)).child(std::move(child)); }
 
-// "#" and the value in upper-case hexadecimal, at least six digits.
-std::string swatch_text(std::uint32_t value) {
-    char text[12];
-    std::snprintf(text, sizeof text, "#%06X", static_cast<unsigned>(value));
-    return text;
-}
-
-gui::Div swatch(Frame& f, const ServerForm& form, std::string_view key) {
+gui::Div swatch(Frame& f, const ServerForm& form, FormKey key) {
     const std::uint32_t value = ui::parse_hex_color(core::trim(form_text(form, key, f.cx)), unreadable_color);
     // A neutral button 46 px high across its column, the value at one end and its colour at the other.
-    return button_frame("choose-color-" + std::string(key), ButtonTone::Neutral, f.idle)
+    return button_frame("choose-color-" + std::string(key.name()), ButtonTone::Neutral, f.idle)
         .h(px(46))
         .w_full()
         .justify_between()
-        .on_click(bind(f, [key = std::string(key)](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-            s.on_choose_color(key, w, cx);
-        }))
-        .child(swatch_text(value))
+        .on_click(gui::bind<&Studio::on_choose_color>(f.cx, key))
+        .child("#" + ui::hex_color_text(value))
         .child(gui::div()
-                   .id("swatch-" + std::string(key))
+                   .id("swatch-" + std::string(key.name()))
                    .size(px(26))
                    .flex_none()
                    .rounded(rem(0.375f))
-                   .border(1)
-                   .border_color(rgb(ui::line_color))
+                   .border(1, rgb(ui::line_color))
                    .bg(rgb(value & 0xFFFFFF)));
 }
 
-gui::Div colour_column(Frame& f, const ServerForm& form, std::string_view label, std::string_view key) {
+gui::Div colour_column(Frame& f, const ServerForm& form, std::string_view label, FormKey key) {
     return gui::div()
         .flex_1()
         .min_w(px(0))
         .flex_col()
         .gap(rem(0.5f))
-        .child(gui::div()
-                   .text_size(rem(0.75f))
-                   .font_weight(gui::FontWeight::medium())
-                   .text_color(rgb(colour_label_color))
-                   .child(i18n::tr(label)))
+        .child(field_label(i18n::tr(label)))
         .child(swatch(f, form, key));
 }
 
@@ -85,8 +70,8 @@ gui::Div theme_card(Frame& f, const ServerForm& form) {
     return panel()
         .id("theme-card")
         .child(field(i18n::tr("Subtitle"), form.input("subtitle")))
-        .child(hint(i18n::tr("Shown below the server name on the launcher")))
-        .child(hint(i18n::tr("Click a color to open the color picker")))
+        .child(ui::muted_text(i18n::tr("Shown below the server name on the launcher")))
+        .child(ui::muted_text(i18n::tr("Click a color to open the color picker")))
         .child(gui::div()
                    .flex_row()
                    .gap(rem(1))
@@ -109,9 +94,7 @@ gui::Div launch_card(Frame& f, const ServerForm& form) {
                                       form.channel == channel ? ButtonTone::Accent : ButtonTone::Neutral, f.idle)
                            .min_h(px(34))
                            .text_size(rem(0.75f))
-                           .on_click(bind(f, [channel](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                               s.choose_channel(channel, w, cx);
-                           })));
+                           .on_click(gui::bind<&Studio::choose_channel>(f.cx, channel)));
     }
     auto levels = gui::div().flex_row().gap(rem(0.5f));
     for (std::uint8_t level = 0; level < 3; ++level) {
@@ -119,27 +102,25 @@ gui::Div launch_card(Frame& f, const ServerForm& form) {
                          .min_h(px(34))
                          .p_x(rem(1))
                          .text_size(rem(0.75f))
-                         .on_click(bind(f, [level](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                             s.choose_pure_level(level, w, cx);
-                         })));
+                         .on_click(gui::bind<&Studio::choose_pure_level>(f.cx, level)));
     }
     return panel()
         .id("launch-card")
         .child(heading(i18n::tr("FiveM launch settings")))
         .child(field(i18n::tr("Game build (optional)"), form.input("game_build")))
-        .child(hint(i18n::tr("Leave blank to use FiveM's default game build.")))
+        .child(ui::muted_text(i18n::tr("Leave blank to use FiveM's default game build.")))
         .child(heading(i18n::tr("Update channel")))
         .child(std::move(channels))
         .child(heading(i18n::tr("Pure level")))
         .child(std::move(levels))
-        .child(hint(i18n::tr("Choose the pure level required by this server.")));
+        .child(ui::muted_text(i18n::tr("Choose the pure level required by this server.")));
 }
 
 gui::Div discord_card(const ServerForm& form) {
     return panel()
         .id("discord-card")
         .child(field(i18n::tr("Discord invite link (optional)"), form.input("discord_url")))
-        .child(hint(i18n::tr("Use https://discord.gg/code or https://discord.com/invite/code.")));
+        .child(ui::muted_text(i18n::tr("Use https://discord.gg/code or https://discord.com/invite/code.")));
 }
 
 }  // namespace

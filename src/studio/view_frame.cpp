@@ -1,10 +1,10 @@
 // The frame of the Studio's view: header with the language menu, the server sidebar, the main column
 // with its heading, tabs and scrolling page, the status bar, and the busy overlay over everything.
-#include <array>
 #include <string>
 
 #include "i18n/i18n.h"
 #include "studio/views.h"
+#include "ui/blocks.h"
 #include "ui/language_menu.h"
 #include "ui/palette.h"
 
@@ -18,9 +18,7 @@ using gui::px;
 using gui::rem;
 using gui::rgb;
 
-constexpr std::uint32_t mark_text_color = 0x29142A;
-constexpr std::uint32_t selected_row_color = 0x43243E;
-constexpr std::uint32_t overlay_color = 0x1B1426E8;  // alpha 232/255
+constexpr std::uint32_t busy_scrim_color = 0x1B1426E8;  // alpha 232/255
 
 // The header's two buttons are smaller than the others, and a press on them never moves the window.
 gui::Div header_button(gui::Div button) {
@@ -29,40 +27,14 @@ gui::Div header_button(gui::Div button) {
 
 gui::Div studio_header(Frame& f) {
     const bool menu_open = f.studio.language_menu_open;
-    ui::LanguageMenuHandlers menu{
-        .toggle = [weak = f.cx.weak_entity()](bool was_open, gui::Window& window, gui::App& app) {
-            (void)weak.update(app, [&](Studio& s, gui::Context<Studio>& cx) { s.toggle_language_menu(was_open, window, cx); });
-        },
-        .close = [weak = f.cx.weak_entity()](gui::Window& window, gui::App& app) {
-            (void)weak.update(app, [&](Studio& s, gui::Context<Studio>& cx) { s.close_language_menu(window, cx); });
-        },
-        .choose = [weak = f.cx.weak_entity()](std::string_view code, gui::Window& window, gui::App& app) {
-            (void)weak.update(app, [&](Studio& s, gui::Context<Studio>& cx) { s.select_language(code, window, cx); });
-        },
-    };
-    return gui::div()
-        .id("studio-header")
-        .h(px(36))
-        .flex_none()
-        .p_x(rem(0.75f))
-        .flex_row()
-        .items_center()
+    return ui::title_bar("studio-header", ui::panel_color)
         .gap(rem(0.5f))
-        .bg(rgb(ui::panel_color))
-        .border_b(1)
-        .border_color(rgb(ui::line_color))
-        .window_drag_area()
-        .child(gui::div()
-                   .size(px(18))
-                   .flex_none()
+        .child(ui::centred_square(18)
                    .rounded(rem(0.375f))
                    .bg(rgb(ui::accent_color))
-                   .flex()
-                   .items_center()
-                   .justify_center()
                    .text_size(px(12))
                    .font_weight(gui::FontWeight::extra_bold())
-                   .text_color(rgb(mark_text_color))
+                   .text_color(rgb(ui::on_accent_color))
                    .child("O"))
         .child(gui::div()
                    .flex_1()
@@ -71,55 +43,26 @@ gui::Div studio_header(Frame& f) {
                    .text_size(px(12))
                    .font_weight(gui::FontWeight::bold())
                    .child(i18n::tr("ORLO · Server management")))
-        .child(ui::language_menu("studio-language", menu_open, std::move(menu)))
+        .child(ui::language_menu("studio-language", menu_open,
+                                  ui::language_menu_handlers<&Studio::toggle_language_menu, &Studio::close_language_menu,
+                                                             &Studio::select_language>(f.cx)))
         .child(header_button(button("reload-studio", i18n::tr("Reload"), ButtonTone::Neutral, f.idle)
-                                 .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_reload(w, cx); }))))
+                                 .on_click(gui::bind<&Studio::on_reload>(f.cx))))
         .child(header_button(button("close-studio", i18n::tr("Back to Launcher"), ButtonTone::Neutral, true)
-                                 .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.close(w, cx); }))));
+                                 .on_click(gui::bind<&Studio::close>(f.cx))));
 }
 
 gui::Div server_row(Frame& f, std::size_t index, const model::Server& server) {
     const bool selected = f.studio.form && f.studio.form->draft.id == server.id;
-    auto row = gui::div()
-                   .id("server", index)
-                   .p(rem(0.75f))
-                   .rounded(rem(0.5f))
-                   .border(1)
-                   .flex_none()
-                   .flex_row()
-                   .items_center()
-                   .gap(rem(0.75f))
-                   .bg(rgb(selected ? selected_row_color : ui::panel_color))
-                   .border_color(rgb(selected ? ui::accent_color : ui::line_color));
+    auto row = ui::server_row(gui::ElementId("server", index), selected ? ui::selected_row_color : ui::panel_color,
+                              selected ? ui::accent_color : ui::line_color,
+                              ui::mark_box(32).text_color(rgb(ui::accent_color)).child(name_initial(server.name)),
+                              gui::div().font_weight(gui::FontWeight::medium()).child(server.name),
+                              gui::div().child(i18n::role_label(f.user.role_for(server.id))));
     if (f.idle) row = row_hover_look(std::move(row).cursor_pointer());
     else row = std::move(row).opacity(disabled_opacity).cursor_default();
-    return std::move(row)
-        .on_click(bind(f, [server](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_server_row(server, w, cx); }))
-        .child(gui::div()
-                   .size(px(32))
-                   .flex_none()
-                   .rounded(rem(0.5f))
-                   .bg(rgb(ui::raised_color))
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .font_weight(gui::FontWeight::bold())
-                   .text_color(rgb(ui::accent_color))
-                   .child(name_initial(server.name)))
-        .child(gui::div()
-                   .flex_1()
-                   .min_w(px(0))
-                   .flex_col()
-                   .gap(rem(0.25f))
-                   .child(gui::div()
-                              .text_size(rem(0.875f))
-                              .font_weight(gui::FontWeight::medium())
-                              .truncate()
-                              .child(server.name))
-                   .child(gui::div()
-                              .text_size(rem(0.75f))
-                              .text_color(rgb(ui::muted_color))
-                              .child(i18n::role_label(f.studio.role_for(server.id)))));
+    return std::move(row).on_click(
+        gui::bind<&Studio::on_server_row>(f.cx, server));
 }
 
 gui::Div studio_sidebar(Frame& f) {
@@ -127,39 +70,28 @@ gui::Div studio_sidebar(Frame& f) {
     std::size_t listed = 0;
     for (std::size_t i = 0; i < f.studio.servers.size(); ++i) {
         const auto& server = f.studio.servers[i];
-        if (f.studio.role_for(server.id).empty()) continue;
+        if (f.user.role_for(server.id).empty()) continue;
         ++listed;
         list.child(server_row(f, i, server));
     }
-    auto sidebar = gui::div()
+    auto sidebar = ui::card()
                        .id("studio-sidebar")
                        .w(px(230))
                        .flex_none()
-                       .rounded(rem(0.75f))
-                       .bg(rgb(ui::panel_color))
-                       .border(1)
-                       .border_color(rgb(ui::line_color))
                        .flex_col()
                        .p(rem(1))
                        .gap(rem(1))
-                       .child(gui::div()
-                                  .flex_row()
-                                  .items_center()
-                                  .justify_between()
+                       .child(ui::spread_row()
                                   .child(heading(i18n::tr("Your servers")))
-                                  .child(gui::div()
-                                             .id("server-count")
-                                             .text_size(rem(0.75f))
-                                             .text_color(rgb(ui::muted_color))
-                                             .child(std::to_string(listed))));
-    if (f.platform_admin) {
+                                  .child(ui::muted_text(std::to_string(listed)).id("server-count")));
+    if (f.user.platform_admin) {
         sidebar.child(gui::div()
                           .id("platform-admin")
                           .text_size(rem(0.75f))
                           .text_color(rgb(ui::accent_color))
                           .child(i18n::tr("Platform administrator")));
         sidebar.child(button("create-server", i18n::tr("+ Create server"), ButtonTone::Accent, f.idle)
-                          .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_create_server(w, cx); })));
+                          .on_click(gui::bind<&Studio::on_create_server>(f.cx)));
     }
     return std::move(sidebar).child(std::move(list));
 }
@@ -172,12 +104,9 @@ gui::Div studio_empty_state() {
         .items_center()
         .justify_center()
         .gap(rem(1.25f))
-        .child(gui::div()
+        .child(ui::card()
                    .size(px(72))
                    .rounded(rem(1))
-                   .bg(rgb(ui::panel_color))
-                   .border(1)
-                   .border_color(rgb(ui::line_color))
                    .flex()
                    .items_center()
                    .justify_center()
@@ -186,22 +115,16 @@ gui::Div studio_empty_state() {
                    .text_color(rgb(ui::accent_color))
                    .child("O"))
         .child(gui::div().text_size(rem(1.5f)).font_weight(gui::FontWeight::bold()).child(i18n::tr("Select a server to manage")))
-        .child(gui::div()
+        .child(ui::muted_text(i18n::tr("Select a server on the left. Platform administrators can also create servers."), rem(0.875f))
                    .max_w(px(460))
-                   .text_size(rem(0.875f))
-                   .text_color(rgb(ui::muted_color))
-                   .text_center()
-                   .child(i18n::tr("Select a server on the left. Platform administrators can also create servers.")));
+                   .text_center());
 }
 
 gui::Div server_heading(Frame& f) {
     const auto& draft = f.studio.form->draft;
-    return gui::div()
+    return ui::spread_row()
         .id("server-heading")
         .flex_none()
-        .flex_row()
-        .items_center()
-        .justify_between()
         .gap(rem(1))
         .child(gui::div()
                    .flex_1()
@@ -209,37 +132,34 @@ gui::Div server_heading(Frame& f) {
                    .flex_col()
                    .gap(rem(0.25f))
                    .child(gui::div().id("heading-name").text_size(rem(1.5f)).font_weight(gui::FontWeight::bold()).truncate().child(draft.name))
-                   .child(gui::div().id("heading-id").text_size(rem(0.75f)).text_color(rgb(ui::muted_color)).child(draft.id)))
+                   .child(ui::muted_text(draft.id).id("heading-id")))
         .child(gui::div()
                    .id("role-badge")
                    .flex_none()
                    .p_y(rem(0.25f))
                    .p_x(rem(0.75f))
-                   .rounded(px(9999))
+                   .rounded_full()
                    .bg(rgb(ui::raised_color))
                    .text_size(rem(0.75f))
                    .text_color(rgb(ui::accent_color))
                    .child(i18n::role_label(f.role)));
 }
 
-struct TabEntry {
-    StudioTab tab;
-    std::string_view label;
-};
-
-// The display order: Backgrounds comes before Member roles.
-constexpr std::array<TabEntry, 5> tab_order{{
-    {StudioTab::Details, "Details & theme"},
-    {StudioTab::Content, "Categories / Rules / Updates"},
-    {StudioTab::Logo, "Logo"},
-    {StudioTab::Backgrounds, "Backgrounds"},
-    {StudioTab::Members, "Member roles"},
-}};
+std::string_view tab_label(StudioTab tab) {
+    switch (tab) {
+        case StudioTab::Details: return "Details & theme";
+        case StudioTab::Content: return "Categories / Rules / Updates";
+        case StudioTab::Logo: return "Logo";
+        case StudioTab::Members: return "Member roles";
+        case StudioTab::Backgrounds: return "Backgrounds";
+    }
+    return {};
+}
 
 bool tab_shown(const Frame& f, StudioTab tab) {
     switch (tab) {
         case StudioTab::Content: return true;
-        case StudioTab::Members: return f.role == "owner";
+        case StudioTab::Members: return f.can_manage_members;
         default: return f.can_manage;
     }
 }
@@ -254,17 +174,15 @@ gui::Div tab_bar(Frame& f) {
                    .pb(rem(0.75f))
                    .border_b(1)
                    .border_color(rgb(ui::line_color));
-    for (const auto& entry : tab_order) {
-        if (!tab_shown(f, entry.tab)) continue;
-        const auto number = static_cast<std::uint64_t>(entry.tab);
-        bar.child(indexed_button("tab", number, i18n::tr(entry.label),
-                                 f.studio.tab == entry.tab ? ButtonTone::Accent : ButtonTone::Neutral, f.idle)
+    for (const StudioTab tab : tab_order) {
+        if (!tab_shown(f, tab)) continue;
+        const auto number = static_cast<std::uint64_t>(tab);
+        bar.child(indexed_button("tab", number, i18n::tr(tab_label(tab)),
+                                 f.studio.tab == tab ? ButtonTone::Accent : ButtonTone::Neutral, f.idle)
                       .min_h(px(36))
                       .p_x(rem(0.75f))
                       .text_size(rem(0.75f))
-                      .on_click(bind(f, [number](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                          s.select_tab(number, w, cx);
-                      })));
+                      .on_click(gui::bind<&Studio::select_tab>(f.cx, number)));
     }
     return bar;
 }
@@ -288,7 +206,7 @@ gui::Div page_area(Frame& f) {
     else if (tab == StudioTab::Content && f.can_edit_content) content_page(f, scroll);
     else if (tab == StudioTab::Logo && f.can_manage) logo_page(f, scroll);
     else if (tab == StudioTab::Backgrounds && f.can_manage) backgrounds_page(f, scroll);
-    else if (tab == StudioTab::Members && f.role == "owner") members_page(f, scroll);
+    else if (tab == StudioTab::Members && f.can_manage_members) members_page(f, scroll);
     else scroll.child(read_only_notice());
     return scroll;
 }
@@ -325,33 +243,20 @@ gui::Div studio_status_bar(Frame& f) {
                    .flex_row()
                    .items_center()
                    .gap(rem(0.75f))
-                   .child(gui::div().size(px(5)).flex_none().rounded(px(9999)).bg(rgb(ui::accent_color)));
+                   .child(ui::dot(px(5), ui::accent_color));
     if (f.studio.status.empty()) return bar;
-    return std::move(bar).child(gui::div()
-                                    .id("status-text")
-                                    .flex_1()
-                                    .min_w(px(0))
-                                    .text_size(rem(0.75f))
-                                    .text_color(rgb(ui::muted_color))
-                                    .truncate()
-                                    .child(i18n::translate(f.studio.status)));
+    return std::move(bar).child(ui::muted_text(i18n::translate(f.studio.status)).id("status-text").flex_1().min_w(px(0)).truncate());
 }
 
 gui::Div busy_overlay(Frame& f) {
-    return gui::div()
+    return ui::scrim(gui::rgba(busy_scrim_color))
         .id("busy-overlay")
-        .absolute()
-        .inset(px(0))
-        .bg(gui::rgba(overlay_color))
-        .block_mouse()
         .flex_col()
-        .items_center()
-        .justify_center()
         .gap(rem(1))
-        .child(gui::div().size(px(12)).rounded(px(9999)).bg(rgb(ui::accent_color)))
+        .child(ui::dot(px(12), ui::accent_color))
         .child(gui::div().text_size(rem(1.125f)).font_weight(gui::FontWeight::medium()).child(i18n::tr("Working…")))
         .child(button("leave-pending", i18n::tr("Back to Launcher"), ButtonTone::Neutral, true)
-                   .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.close(w, cx); })));
+                   .on_click(gui::bind<&Studio::close>(f.cx)));
 }
 
 }  // namespace
@@ -359,19 +264,12 @@ gui::Div busy_overlay(Frame& f) {
 Frame frame_of(Studio& studio, gui::Context<Studio>& cx) {
     Frame f{studio, cx};
     f.idle = studio.is_idle();
-    f.platform_admin = studio.is_platform_admin();
-    if (studio.form) f.role = studio.role_for(studio.form->draft.id);
-    f.can_manage = f.role == "owner" || f.role == "admin";
-    f.can_edit_content = f.can_manage || f.role == "editor";
+    f.user = UserRecord::read(studio.user);
+    if (studio.form) f.role = f.user.role_for(studio.form->draft.id);
+    f.can_manage = can_manage(f.role);
+    f.can_edit_content = can_edit_content(f.role);
+    f.can_manage_members = can_manage_members(f.role);
     return f;
-}
-
-std::string text_of(const Frame& frame, const gui::Entity<input::TextInput>& input) {
-    return input.read(frame.cx.app(), [](const input::TextInput& t, gui::App&) { return std::string(t.content.view()); });
-}
-
-gui::Div hint(std::string_view text, float size_rem) {
-    return gui::div().text_size(rem(size_rem)).text_color(rgb(ui::muted_color)).child(std::string(text));
 }
 
 }  // namespace view

@@ -4,6 +4,7 @@
 
 #include "i18n/i18n.h"
 #include "studio/views.h"
+#include "ui/blocks.h"
 #include "ui/palette.h"
 
 namespace studio::view {
@@ -14,27 +15,10 @@ using gui::px;
 using gui::rem;
 using gui::rgb;
 
-constexpr std::size_t background_limit = 8;
-
 gui::Div logo_box(const model::Server& server) {
-    auto box = gui::div()
-                   .id("logo-box")
-                   .size(px(72))
-                   .flex_none()
-                   .rounded(rem(0.75f))
-                   .bg(rgb(ui::raised_color))
-                   .border(1)
-                   .border_color(rgb(ui::line_color))
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .overflow_hidden();
+    auto box = ui::mark_box(72).id("logo-box").rounded(rem(0.75f)).border(1, rgb(ui::line_color)).overflow_hidden();
     if (server.logo_path) return std::move(box).child(gui::img(*server.logo_path).object_fit(gui::ObjectFit::Contain).size_full());
-    return std::move(box)
-        .text_size(rem(1.875f))
-        .font_weight(gui::FontWeight::bold())
-        .text_color(rgb(ui::accent_color))
-        .child(name_initial(server.name));
+    return std::move(box).text_size(rem(1.875f)).text_color(rgb(ui::accent_color)).child(name_initial(server.name));
 }
 
 gui::Div image_card(Frame& f, const model::BackgroundImage& image, std::size_t position) {
@@ -49,33 +33,24 @@ gui::Div image_card(Frame& f, const model::BackgroundImage& image, std::size_t p
         thumbnail.child(gui::img(*image.image_path).object_fit(gui::ObjectFit::Cover).size_full());
     } else {
         thumbnail = std::move(thumbnail).flex().items_center().justify_center().child(
-            hint(i18n::tr("Preview unavailable")));
+            ui::muted_text(i18n::tr("Preview unavailable")));
     }
-    return gui::div()
+    return ui::card()
         .id("image-card", position)
         .flex_1()
         .min_w(px(0))
         .flex_col()
         .gap(rem(0.75f))
         .p(rem(0.75f))
-        .rounded(rem(0.75f))
-        .bg(rgb(ui::panel_color))
-        .border(1)
-        .border_color(rgb(ui::line_color))
         .child(std::move(thumbnail))
-        .child(gui::div()
-                   .flex_row()
-                   .items_center()
-                   .justify_between()
+        .child(ui::spread_row()
                    .gap(rem(0.5f))
-                   .child(hint(i18n::tr_args("Image {0}", {std::to_string(position + 1)})))
+                   .child(ui::muted_text(i18n::tr_args("Image {0}", {std::to_string(position + 1)})))
                    .child(indexed_button("remove-background", position, i18n::tr("Remove image"), ButtonTone::Danger, f.idle)
                               .min_h(px(34))
                               .p_x(rem(0.75f))
                               .text_size(rem(0.75f))
-                              .on_click(bind(f, [id = image.id](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                                  s.on_remove_background(id, w, cx);
-                              }))));
+                              .on_click(gui::bind<&Studio::on_remove_background>(f.cx, image.id))));
 }
 
 }  // namespace
@@ -94,48 +69,41 @@ void logo_page(Frame& f, gui::Div& scroll) {
                                 .flex_col()
                                 .gap(rem(0.5f))
                                 .child(heading(i18n::tr("Logo")))
-                                .child(hint(i18n::tr("PNG / JPEG / WebP, up to 2 MB and 2048 × 2048 pixels"), 0.875f)));
+                                .child(ui::muted_text(i18n::tr("PNG / JPEG / WebP, up to 2 MB and 2048 × 2048 pixels"), rem(0.875f))));
     auto buttons =
         gui::div()
             .flex_row()
             .gap(rem(0.75f))
             .child(button("upload-logo", i18n::tr("Choose file & upload"), ButtonTone::Accent, f.idle)
-                       .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_upload_logo(w, cx); })))
+                       .on_click(gui::bind<&Studio::on_upload_logo>(f.cx)))
             .child(button("remove-logo", i18n::tr("Remove logo"), ButtonTone::Danger, f.idle && has_logo)
-                       .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_remove_logo(w, cx); })));
-    scroll.child(gui::div()
+                       .on_click(gui::bind<&Studio::on_remove_logo>(f.cx)));
+    scroll.child(ui::card()
                      .id("logo-card")
                      .flex_col()
                      .gap(rem(1))
                      .p(rem(1.25f))
-                     .rounded(rem(0.75f))
-                     .bg(rgb(ui::panel_color))
-                     .border(1)
-                     .border_color(rgb(ui::line_color))
                      .flex_none()
                      .child(std::move(title))
                      .child(gui::div().id("logo-status").child(i18n::tr(has_logo ? "This server has a logo" : "No logo yet")))
-                     .child(hint(i18n::tr("Replacing the logo keeps your unsaved settings")))
+                     .child(ui::muted_text(i18n::tr("Replacing the logo keeps your unsaved settings")))
                      .child(std::move(buttons)));
 }
 
 void backgrounds_page(Frame& f, gui::Div& scroll) {
     const auto& images = f.studio.form->draft.backgrounds;
-    const bool full = images.size() >= background_limit;
+    const bool full = images.size() >= max_backgrounds;
     auto upload_row = gui::div().flex_row().items_center().gap(rem(0.75f)).child(
         button("upload-backgrounds", i18n::tr("Add images"), ButtonTone::Accent, f.idle && !full)
-            .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_upload_backgrounds(w, cx); })));
-    if (full) upload_row.child(hint(i18n::tr("Remove an image to add another one")).id("backgrounds-full"));
+            .on_click(gui::bind<&Studio::on_upload_backgrounds>(f.cx)));
+    if (full) upload_row.child(ui::muted_text(i18n::tr("Remove an image to add another one")).id("backgrounds-full"));
     scroll.child(panel()
                      .id("slideshow-card")
-                     .child(gui::div()
-                                .flex_row()
-                                .items_center()
-                                .justify_between()
+                     .child(ui::spread_row()
                                 .child(heading(i18n::tr("Background slideshow")))
-                                .child(hint(std::to_string(images.size()) + " / " + std::to_string(background_limit)).id("background-count")))
-                     .child(hint(i18n::tr("Add up to 8 images. PNG, JPEG or WebP, up to 5 MB each. Images rotate automatically."), 0.875f))
-                     .child(hint(i18n::tr("Images are resized to 1920 pixels. Wide images work best.")))
+                                .child(ui::muted_text(std::to_string(images.size()) + " / " + std::to_string(max_backgrounds)).id("background-count")))
+                     .child(ui::muted_text(i18n::tr("Add up to 8 images. PNG, JPEG or WebP, up to 5 MB each. Images rotate automatically."), rem(0.875f)))
+                     .child(ui::muted_text(i18n::tr("Images are resized to 1920 pixels. Wide images work best.")))
                      .child(std::move(upload_row)));
     if (images.empty()) {
         scroll.child(panel()
@@ -143,7 +111,7 @@ void backgrounds_page(Frame& f, gui::Div& scroll) {
                          .items_center()
                          .p_y(rem(2))
                          .child(heading(i18n::tr("No background images yet")))
-                         .child(hint(i18n::tr("Your theme colors appear until you add an image."), 0.875f)));
+                         .child(ui::muted_text(i18n::tr("Your theme colors appear until you add an image."), rem(0.875f))));
         return;
     }
     for (std::size_t first = 0; first < images.size(); first += 2) {

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "i18n/i18n.h"
+#include "studio/roles.h"
 #include "studio/views.h"
+#include "ui/blocks.h"
 #include "ui/palette.h"
 
 namespace studio::view {
@@ -17,42 +19,28 @@ using gui::rgb;
 constexpr std::uint32_t revoke_card_color = 0x302326;
 constexpr std::uint32_t revoke_border_color = 0x6D3E48;
 
-// The text under `key` of a JSON object, or nothing when it is missing or of another kind.
-const std::string* text_at(const core::json::Value& value, std::string_view key) {
-    if (!value.is_object()) return nullptr;
-    auto it = value.find(key);
-    if (it == value.end() || !it->is_string()) return nullptr;
-    return it->get_ptr<const std::string*>();
-}
-
 gui::Div member_row(Frame& f, std::size_t index, const core::json::Value& member) {
     const std::string* user_id = text_at(member, "user_id");
     const std::string* role = text_at(member, "role");
     const std::string id = user_id ? *user_id : std::string();
-    return gui::div()
+    return ui::card()
         .id("member", index)
         .p(rem(1))
         .rounded(rem(0.5f))
-        .bg(rgb(ui::panel_color))
-        .border(1)
-        .border_color(rgb(ui::line_color))
         .flex_none()
         .flex_row()
         .items_center()
         .gap(rem(1))
         .child(gui::div().flex_1().min_w(px(0)).text_size(rem(0.875f)).child(id))
-        .child(hint(i18n::role_label(role ? *role : std::string_view())))
+        .child(ui::muted_text(i18n::role_label(role ? *role : std::string_view())))
         .child(indexed_button("edit-member", index, i18n::tr("Edit"), ButtonTone::Neutral, f.idle)
                    .min_h(px(34))
                    .text_size(rem(0.75f))
-                   .on_click(bind(f, [id, role = role ? *role : std::string("viewer")](Studio& s, gui::Window& w,
-                                                                                       gui::Context<Studio>& cx) {
-                       s.on_edit_member(id, role, w, cx);
-                   })))
+                   .on_click(gui::bind<&Studio::on_edit_member>(f.cx, id, role ? *role : std::string("viewer"))))
         .child(indexed_button("remove-member", index, i18n::tr("Revoke"), ButtonTone::Danger, f.idle)
                    .min_h(px(36))
                    .text_size(rem(0.75f))
-                   .on_click(bind(f, [id](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.ask_remove_member(id, w, cx); })));
+                   .on_click(gui::bind<&Studio::ask_remove_member>(f.cx, id)));
 }
 
 gui::Div revoke_card(Frame& f, const std::string& user_id) {
@@ -65,9 +53,9 @@ gui::Div revoke_card(Frame& f, const std::string& user_id) {
                    .flex_row()
                    .gap(rem(0.75f))
                    .child(button("confirm-remove", i18n::tr("Confirm"), ButtonTone::Danger, f.idle)
-                              .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.confirm_remove_member(w, cx); })))
+                              .on_click(gui::bind<&Studio::confirm_remove_member>(f.cx)))
                    .child(button("cancel-remove", i18n::tr("Cancel"), ButtonTone::Neutral, f.idle)
-                              .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.cancel_remove_member(w, cx); }))));
+                              .on_click(gui::bind<&Studio::cancel_remove_member>(f.cx))));
 }
 
 }  // namespace
@@ -77,17 +65,14 @@ void members_page(Frame& f, gui::Div& scroll) {
     const std::string* owner = text_at(members, "owner");
     scroll.child(panel()
                      .id("roles-card")
-                     .child(gui::div()
-                                .flex_row()
-                                .items_center()
-                                .justify_between()
+                     .child(ui::spread_row()
                                 .gap(rem(0.75f))
                                 .child(heading(i18n::tr("Member roles")))
                                 .child(button("add-member", i18n::tr("Add member"), ButtonTone::Accent, f.idle)
-                                           .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_add_member(w, cx); }))))
-                     .child(hint(i18n::tr_args("Owner: {0}", {owner ? std::string_view(*owner) : std::string_view("…")}), 0.875f)
+                                           .on_click(gui::bind<&Studio::on_add_member>(f.cx))))
+                     .child(ui::muted_text(i18n::tr_args("Owner: {0}", {owner ? std::string_view(*owner) : std::string_view("…")}), rem(0.875f))
                                 .id("owner-line"))
-                     .child(hint(i18n::tr("Admin: settings and content · Editor: content"))));
+                     .child(ui::muted_text(i18n::tr("Admin: settings and content · Editor: content"))));
     if (members.is_object()) {
         auto list = members.find("members");
         if (list != members.end() && list->is_array())
@@ -107,7 +92,7 @@ gui::Div save_bar(Frame& f) {
         .justify_end()
         .child(button("save-server", i18n::tr("Save changes"), ButtonTone::Accent, f.idle)
                    .p_x(rem(1.5f))
-                   .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_save(w, cx); })));
+                   .on_click(gui::bind<&Studio::on_save>(f.cx)));
 }
 
 }  // namespace studio::view

@@ -6,6 +6,7 @@
 
 #include "i18n/i18n.h"
 #include "studio/views.h"
+#include "ui/blocks.h"
 #include "ui/palette.h"
 
 namespace studio::view {
@@ -60,8 +61,7 @@ void entry_fields(Frame& f, gui::Div& fields, const StudioModal::EntryEditor& ed
         .child(field(i18n::tr("Body"), editor.inputs.body))
         .child(field(i18n::tr("Category (optional)"), editor.inputs.category));
     if (!f.studio.form) return;
-    const std::string current =
-        text_of(f, editor.inputs.category);
+    const std::string current = input_text(editor.inputs.category, f.cx);
     auto choices = gui::div().id("modal-entry-categories").flex_row().flex_wrap().gap(rem(0.5f));
     const auto names = form_categories(*f.studio.form, f.cx);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -70,22 +70,19 @@ void entry_fields(Frame& f, gui::Div& fields, const StudioModal::EntryEditor& ed
                           .p_y(rem(0.25f))
                           .p_x(rem(0.75f))
                           .text_size(rem(0.75f))
-                          .on_click(bind(f, [name = names[i]](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                              s.choose_entry_category(name, w, cx);
-                          })));
+                          .on_click(gui::bind<&Studio::choose_entry_category>(f.cx, names[i])));
     }
     fields.child(std::move(choices));
 }
 
 void member_fields(Frame& f, gui::Div& fields, const StudioModal::MemberEditor& editor) {
     if (editor.editing) {
-        const std::string user_id =
-            text_of(f, editor.user_id);
+        const std::string user_id = input_text(editor.user_id, f.cx);
         fields.child(gui::div()
                          .id("member-user-id")
                          .flex_col()
                          .gap(rem(0.5f))
-                         .child(hint(i18n::tr("Member Discord User ID")))
+                         .child(ui::muted_text(i18n::tr("Member Discord User ID")))
                          .child(gui::div()
                                     .p(rem(0.75f))
                                     .rounded(rem(0.5f))
@@ -99,11 +96,9 @@ void member_fields(Frame& f, gui::Div& fields, const StudioModal::MemberEditor& 
     for (std::string_view role : {"admin", "editor"}) {
         roles.child(button(std::string(role), i18n::role_label(role),
                            editor.role == role ? ButtonTone::Accent : ButtonTone::Neutral, !f.studio.modal_submitting)
-                        .on_click(bind(f, [role = std::string(role)](Studio& s, gui::Window& w, gui::Context<Studio>& cx) {
-                            s.choose_member_role(role, w, cx);
-                        })));
+                        .on_click(gui::bind<&Studio::choose_member_role>(f.cx, std::string(role))));
     }
-    fields.child(std::move(roles)).child(hint(i18n::tr("Admin: settings and content · Editor: content")));
+    fields.child(std::move(roles)).child(ui::muted_text(i18n::tr("Admin: settings and content · Editor: content")));
 }
 
 void create_server_fields(gui::Div& fields, const ServerForm& form) {
@@ -146,23 +141,17 @@ gui::AnyElement modal_layer(Frame& f) {
     const ModalState& state = *f.studio.modal;
     const CardText text = card_text(state.modal);
     const bool submitting = f.studio.modal_submitting;
-    auto card = gui::div()
+    auto card = ui::card()
                     .id("modal-card")
                     .w(px(620))
                     .max_w(gui::percent(100))
                     .h(px(text.height))
                     .max_h(gui::percent(100))
                     .min_h(px(0))
-                    .rounded(rem(0.75f))
-                    .bg(rgb(ui::panel_color))
-                    .border(1)
-                    .border_color(rgb(ui::line_color))
-                    .shadow({{gui::black().with_alpha(0.1f), {0, 10}, 15, -3}, {gui::black().with_alpha(0.1f), {0, 4}, 6, -4}})
+                    .shadow(ui::large_shadow())
                     .flex_col()
                     .track_focus(f.studio.focus_handle)
-                    .capture_key_down(f.cx.listener([](Studio& s, const gui::KeyDownEvent& e, gui::Window& w, gui::Context<Studio>& cx) {
-                        s.on_dialog_key_down(e, w, cx);
-                    }))
+                    .capture_key_down(gui::bind<&Studio::on_dialog_key_down>(f.cx))
                     .child(gui::div()
                                .id("modal-header")
                                .p_x(rem(1.25f))
@@ -173,7 +162,7 @@ gui::AnyElement modal_layer(Frame& f) {
                                .flex_col()
                                .gap(rem(0.25f))
                                .child(gui::div().id("modal-title").text_size(rem(1.125f)).font_weight(gui::FontWeight::bold()).child(i18n::tr(text.title)))
-                               .child(hint(i18n::tr(text.note)).id("modal-note")))
+                               .child(ui::muted_text(i18n::tr(text.note)).id("modal-note")))
                     .child(fields_area(f, state.modal));
     if (!state.error.empty()) {
         card.child(gui::div()
@@ -186,8 +175,7 @@ gui::AnyElement modal_layer(Frame& f) {
                        .overflow_y_scroll()
                        .rounded(rem(0.5f))
                        .bg(rgb(error_background))
-                       .border(1)
-                       .border_color(rgb(error_border))
+                       .border(1, rgb(error_border))
                        .text_size(rem(0.875f))
                        .text_color(rgb(error_text))
                        .child(i18n::translate(state.error)));
@@ -203,29 +191,15 @@ gui::AnyElement modal_layer(Frame& f) {
                    .justify_end()
                    .gap(rem(0.75f))
                    .child(button("modal-cancel", i18n::tr("Cancel"), ButtonTone::Neutral, !submitting)
-                              .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_modal_cancel(w, cx); })))
+                              .on_click(gui::bind<&Studio::on_modal_cancel>(f.cx)))
                    .child(button("modal-submit", i18n::tr(submitting ? "Working…" : text.submit), ButtonTone::Accent, !submitting)
-                              .on_click(bind(f, [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.on_modal_submit(w, cx); }))));
-    return gui::div()
-        .id("modal-scrim")
-        .absolute()
-        .inset(px(0))
-        .p(rem(1.25f))
-        .bg(gui::rgba(scrim_color))
-        .block_mouse()
-        .flex()
-        .items_center()
-        .justify_center()
-        .child(std::move(card));
+                              .on_click(gui::bind<&Studio::on_modal_submit>(f.cx))));
+    return ui::scrim(gui::rgba(scrim_color)).id("modal-scrim").p(rem(1.25f)).child(std::move(card));
 }
 
 void refocus_dialog(Studio& studio, gui::Window& window) {
     if (!studio.refocus_modal) return;
-    if (studio.modal) {
-        auto first = studio.modal->modal.first_field();
-        window.focus(first ? first->read(window.app(), [](const input::TextInput& t, gui::App&) { return t.focus_handle; })
-                           : studio.focus_handle);
-    }
+    if (studio.modal) focus_first_field(studio.modal->modal, studio.focus_handle, window);
     studio.refocus_modal = false;
 }
 

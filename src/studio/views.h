@@ -1,6 +1,5 @@
 // What the pieces of the Studio's view share within one frame: the values worked out once before any
-// element is built, the listener helper that binds a click to a Studio handler, and the page builders
-// that `Studio::render` puts together.
+// element is built, and the page builders that `Studio::render` puts together.
 #pragma once
 
 #include <string>
@@ -8,8 +7,10 @@
 #include <utility>
 
 #include "gui/app.h"
+#include "gui/bind.h"
 #include "gui/element.h"
 #include "gui/window.h"
+#include "studio/roles.h"
 #include "studio/studio.h"
 #include "studio/view_blocks.h"
 
@@ -18,28 +19,15 @@ namespace studio::view {
 struct Frame {
     Studio& studio;
     gui::Context<Studio>& cx;
-    bool idle = false;            // no job and no colour dialog running
-    bool platform_admin = false;  // the user record says so
-    std::string role;             // the user's role for the open form's server; empty without a form
-    bool can_manage = false;      // owner or admin
-    bool can_edit_content = false;  // owner, admin or editor
+    bool idle = false;  // no job and no colour dialog running
+    UserRecord user;    // read once for the whole frame
+    std::string role;   // the user's role for the open form's server; empty without a form
+    bool can_manage = false;
+    bool can_edit_content = false;
+    bool can_manage_members = false;
 };
 
 Frame frame_of(Studio& studio, gui::Context<Studio>& cx);
-
-// A listener for any event that runs `fn(Studio&, Window&, Context<Studio>&)` inside an update of the
-// Studio; once the Studio is gone the event does nothing.
-template <typename F>
-auto bind(const Frame& frame, F fn) {
-    return frame.cx.listener([fn = std::move(fn)](Studio& studio, const auto&, gui::Window& window,
-                                                   gui::Context<Studio>& cx) mutable { fn(studio, window, cx); });
-}
-
-// The current text of a field.
-std::string text_of(const Frame& frame, const gui::Entity<input::TextInput>& input);
-
-// Texts in the Studio's muted hint colour at `size_rem`.
-gui::Div hint(std::string_view text, float size_rem = 0.75f);
 
 // The pages, each appending its elements to the scroll area.
 void details_page(Frame& frame, gui::Div& scroll);

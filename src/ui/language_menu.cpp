@@ -50,9 +50,8 @@ gui::Div dropdown(const std::shared_ptr<const LanguageMenuHandlers>& handlers) {
                        .w(px(220))
                        .p(rem(0.5f))
                        .rounded(rem(0.5f))
-                       .shadow({{gui::black().with_alpha(0.1f), {0, 10}, 15, -3}, {gui::black().with_alpha(0.1f), {0, 4}, 6, -4}})
-                       .border(1)
-                       .border_color(rgb(line_color))
+                       .shadow(large_shadow())
+                       .border(1, rgb(line_color))
                        .bg(rgb(panel_color))
                        .text_color(rgb(text_color))
                        .flex_col()
@@ -67,6 +66,25 @@ gui::Div dropdown(const std::shared_ptr<const LanguageMenuHandlers>& handlers) {
 }
 
 }  // namespace
+
+gui::StyleRefinement menu_toggle_hover() {
+    return gui::StyleRefinement().text_color(rgb(text_color)).bg(rgb(line_color)).border_color(rgb(accent_color));
+}
+
+gui::StyleRefinement menu_toggle_press() {
+    return gui::StyleRefinement().text_color(rgb(accent_color)).bg(rgb(window_color));
+}
+
+gui::StyleRefinement language_option_hover(std::string_view code) {
+    if (code == i18n::current_code())
+        return gui::StyleRefinement().text_color(rgb(on_accent_color)).bg(rgb(accent_hover_color));
+    return gui::StyleRefinement().text_color(rgb(text_color)).bg(rgb(line_color));
+}
+
+gui::StyleRefinement language_option_press() {
+    return gui::StyleRefinement().text_color(rgb(on_accent_color)).bg(rgb(option_press_color));
+}
+
 
 gui::Div language_menu(gui::ElementId id, bool open, LanguageMenuHandlers handlers) {
     auto shared = std::make_shared<const LanguageMenuHandlers>(std::move(handlers));
@@ -83,8 +101,7 @@ gui::Div language_menu(gui::ElementId id, bool open, LanguageMenuHandlers handle
                       .whitespace_nowrap()
                       .rounded(rem(0.375f))
                       .bg(rgb(open ? line_color : raised_color))
-                      .border(1)
-                      .border_color(rgb(open ? accent_color : line_color))
+                      .border(1, rgb(open ? accent_color : line_color))
                       .text_color(rgb(text_color))
                       .text_size(px(11))
                       .cursor_pointer()

@@ -4,7 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <iostream>
+#include <map>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "core/channel.h"
@@ -79,5 +84,25 @@ TEST(RunBatch, AWorkerThatThrowsBecomesTaskStopped) {
 }
 
 TEST(RunBatch, NoItemsNoThreads) { EXPECT_TRUE((core::run_batch<int>(0, [](std::size_t) { return core::Result<int>(1); }).empty())); }
+
+// A static whose destructor would make the process fail, standing for the tables a job may be using.
+struct StaticInUse {
+    ~StaticInUse() { std::abort(); }
+};
+
+[[noreturn]] void end_while_a_job_reads_a_table() {
+    static StaticInUse in_use;
+    static const std::map<std::string, std::string> table = {{"Play", "Play"}};
+    static std::atomic<std::size_t> reads = 0;
+    (void)core::spawn_job([] {
+        for (;;) reads += table.count("Play");
+    });
+    std::clog << "printed before the end";
+    core::end_process(0);
+}
+
+TEST(EndProcessDeathTest, EndsWithoutStaticDestructorsAfterFlushing) {
+    EXPECT_EXIT(end_while_a_job_reads_a_table(), ::testing::ExitedWithCode(0), "printed before the end");
+}
 
 }  // namespace

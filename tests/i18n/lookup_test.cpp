@@ -103,7 +103,7 @@ TEST_F(Lookup, TranslateUsesExactRowsAndNestedTemplates) {
         {"frame around a name", Language::ja, "Welcome Mia", "ようこそ Mia"},
         {"template key itself", Language::th, "Welcome {0}", "ยินดีต้อนรับ {0}"},
         {"three layers", Language::th, "Failed: Could not save: Logo must be at most 2 MB",
-         "ล้มเหลว: บันทึกไม่สำเร็จ: โลโก้ต้องมีขนาดสูงสุด 2 MB"},
+         "ล้มเหลว: บันทึกไม่สำเร็จ: โลโก้ต้องมีขนาดไม่เกิน 2 MB"},
         {"inner part without a row", Language::zh_cn, "Could not save: disk full", "无法保存：disk full"},
         {"empty framed part", Language::ja, "Failed: ", "失敗しました: "},
         {"suffix template", Language::zh_cn, "Could not open the color picker (Windows error 0x5)",

@@ -19,7 +19,8 @@ struct Term {
     std::string_view name;
     // Lower-case English spellings; a row uses the term when one of them starts a word of its English.
     std::vector<std::string_view> english;
-    // The one translation, in the order Thai, Simplified Chinese, Japanese, Traditional Chinese.
+    // The one translation, in the order Thai, Simplified Chinese, Japanese, Traditional Chinese; empty
+    // where a language words the term in more than one right way.
     std::array<std::string_view, 4> translations;
 };
 
@@ -29,6 +30,9 @@ const std::vector<Term> terms{
     {"server", {"server"}, {"เซิร์ฟเวอร์", "服务器", "サーバー", "伺服器"}},
     {"background", {"background"}, {"พื้นหลัง", "背景", "背景", "背景"}},
     {"logo", {"logo"}, {"โลโก้", "标志", "ロゴ", "標誌"}},
+    // Thai names a Discord ID as the Studio's field labels do; the other languages follow the English,
+    // which says both "Discord ID" and "Discord user ID".
+    {"Discord ID", {"discord id", "discord user id"}, {"ID ผู้ใช้ Discord", {}, {}, {}}},
 };
 
 struct Exception {
@@ -78,6 +82,7 @@ TEST(TranslationTerminology, EveryRowUsingATermUsesItsOneTranslation) {
             ++rows_using;
             SCOPED_TRACE(row.english());
             for (std::size_t i = 0; i < translated.size(); ++i) {
+                if (term.translations[i].empty()) continue;
                 EXPECT_NE(row.text(translated[i]).find(term.translations[i]), std::string_view::npos)
                     << "expected \"" << term.translations[i] << "\" in \"" << row.text(translated[i]) << "\"";
             }
@@ -96,6 +101,34 @@ TEST(TranslationTerminology, ExceptionsNameRowsThatUseTheTerm) {
         const auto row = std::ranges::find(rows, exception.english, &i18n::TranslationRow::english);
         ASSERT_NE(row, rows.end()) << "no such row";
         EXPECT_TRUE(uses(*term, row->english()));
+    }
+}
+
+// The theme's four colour swatches stand side by side, so each label names a colour in the same way:
+// Thai puts the word for colour first, the other languages put it last.
+TEST(TranslationTerminology, EverySwatchLabelNamesAColour) {
+    struct Colour {
+        Language language;
+        std::vector<std::string_view> words;
+        bool first;
+    };
+    const std::vector<Colour> colours{
+        {Language::th, {"สี"}, true},
+        {Language::zh_cn, {"色"}, false},
+        {Language::ja, {"色", "カラー"}, false},
+        {Language::zh_tw, {"色", "色彩"}, false},
+    };
+    const auto rows = i18n::translation_rows();
+    for (std::string_view label : {"Accent", "Text", "Background", "Gradient end"}) {
+        SCOPED_TRACE(label);
+        const auto row = std::ranges::find(rows, label, &i18n::TranslationRow::english);
+        ASSERT_NE(row, rows.end()) << "no such row";
+        for (const Colour& colour : colours) {
+            const std::string_view text = row->text(colour.language);
+            EXPECT_TRUE(std::ranges::any_of(colour.words, [&](std::string_view word) {
+                return colour.first ? text.starts_with(word) : text.ends_with(word);
+            })) << "\"" << text << "\" does not name a colour";
+        }
     }
 }
 

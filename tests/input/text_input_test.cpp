@@ -201,7 +201,7 @@ TEST_F(TextInputWindow, BindsTwelveKeysInTheTextInputContext) {
         EXPECT_EQ(bindings[i].context, "TextInput");
     }
 
-    text_input::register_actions();
+    input::register_text_input_actions();
     for (const char* name : {"text_input::Quit", "text_input::ShowCharacterPalette", "text_input::Backspace"}) {
         const std::optional<gui::ActionValue> built = gui::build_action(name);
         ASSERT_TRUE(built) << name;

@@ -6,7 +6,7 @@
 #include "main/jobs.h"
 #include "support.h"
 
-namespace launcher_test {
+namespace launcher::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -260,7 +260,7 @@ TEST_F(Play, InviteOpensOnlyAServersDiscordLink) {
 TEST_F(Play, SignOutEmptiesTheStateAndLosesTheRunningPlayAnswer) {
     auto play = with([&](Launcher& l, Launcher::Cx& cx) {
         auto tx = fake_job(l.action_rx);
-        l.studio = studio_stand_in(cx.app());
+        l.studio = real_studio(cx.app());
         l.content = launcher::ContentPage::Rules;
         l.favorites_only = true;
         l.selected = 4;
@@ -291,7 +291,7 @@ TEST_F(Actions, SignOutWithoutSessionStartsNoJob) {
         l.servers = {server("a")};
         l.statuses = {{ServerStatus::Checking{}}};
         l.content = launcher::ContentPage::Updates;
-        l.studio = studio_stand_in(cx.app());
+        l.studio = real_studio(cx.app());
         l.status = "before";
         l.sign_out(cx);
     });
@@ -340,7 +340,7 @@ TEST_F(Actions, InstallGuards) {
             if (c.check_running) check = fake_job(l.update_rx);
             if (c.action_running) action = fake_job(l.action_rx);
             if (c.sign_in_running) sign_in = fake_job(l.sign_in_rx);
-            if (c.studio_open) l.studio = studio_stand_in(cx.app());
+            if (c.studio_open) l.studio = real_studio(cx.app());
             l.install_update(cx);
             EXPECT_EQ(l.installing_update, c.starts);
             EXPECT_EQ(l.status, "before");
@@ -414,4 +414,4 @@ TEST(StatusJob, EmptyListSendsNothing) {
 }
 
 }  // namespace
-}  // namespace launcher_test
+}  // namespace launcher::testing

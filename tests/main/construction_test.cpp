@@ -7,7 +7,7 @@
 #include "platform/env.h"
 #include "support.h"
 
-namespace launcher_test {
+namespace launcher::testing {
 namespace {
 
 TEST_F(LauncherTest, WithoutPreferencesFileStartsSignedOutWithDefaults) {
@@ -125,4 +125,4 @@ TEST_F(LauncherTest, SearchBoxChangesRedrawTheLauncher) {
 }
 
 }  // namespace
-}  // namespace launcher_test
+}  // namespace launcher::testing

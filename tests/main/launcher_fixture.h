@@ -2,7 +2,6 @@
 // folder and no service, and the demo cities the view tests and the screenshots show.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,14 +9,12 @@
 #include <vector>
 
 #include "core/channel.h"
-#include "core/paths.h"
 #include "gui/gui.h"
 #include "gui/testing.h"
 #include "i18n/i18n.h"
 #include "language_scope.h"
 #include "main/launcher.h"
 #include "model/records.h"
-#include "platform/env.h"
 #include "service/status.h"
 #include "test_support.h"
 
@@ -79,14 +76,14 @@ using test_support::LanguageScope;
 template <typename TestAppT>
 struct LauncherWindow {
     test_support::TempDir data;
+    test_support::ScopedEnv data_env{"LOCALAPPDATA", data.path().string()};
+    test_support::ScopedEnv api_env{"ORLO_API_URL", ""};
     TestAppT t;
     std::optional<gui::Entity<Launcher>> launcher;
     gui::Window* window = nullptr;
 
     explicit LauncherWindow(const std::function<void(Launcher&)>& setup, gui::Size size = {1240, 780}) {
-        platform::set_env_var("LOCALAPPDATA", core::path_to_utf8(data.path()));
         std::filesystem::create_directories(data.path() / "OrloLauncher");
-        platform::set_env_var("ORLO_API_URL", "");
         launcher = t.app().template new_entity<Launcher>([&](Launcher::Cx& cx) {
             Launcher l(cx);
             setup(l);
@@ -112,6 +109,9 @@ struct LauncherWindow {
     }
     std::filesystem::path preferences_file() const { return data.path() / "OrloLauncher" / "preferences.json"; }
 };
+
+// The Launcher's window on the headless platform, as the view suites open it.
+using WindowFixture = LauncherWindow<gui::TestApp>;
 
 inline void sign_in_with_demo_cities(Launcher& l) {
     l.session = demo_session();

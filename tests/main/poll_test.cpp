@@ -5,10 +5,9 @@
 #include "main/jobs.h"
 #include "support.h"
 
-namespace launcher_test {
+namespace launcher::testing {
 namespace {
 
-using launcher::UpdateMessage;
 using service::ServerStatus;
 
 model::Release release(std::string version) {
@@ -113,7 +112,7 @@ TEST_F(Poll, AutomaticRefreshAfterSixtyWholeSeconds) {
         const auto last = next - c.since_last;
         with([&](Launcher& l, Launcher::Cx&) {
             l.session = c.signed_in ? std::optional(session) : std::nullopt;
-            l.studio = c.studio_open ? std::optional(studio_stand_in(app())) : std::nullopt;
+            l.studio = c.studio_open ? std::optional(real_studio(app())) : std::nullopt;
             l.catalog_rx.reset();
             if (c.fetch_running) running = fake_job(l.catalog_rx);
             l.last_refresh = last;
@@ -174,7 +173,7 @@ TEST_F(Poll, SlideshowStandsStillWhileItsPageIsNotShown) {
     } cases[] = {
         {"signed out", [](Launcher& l, gui::App&) { l.session.reset(); }},
         {"legal dialog", [](Launcher& l, gui::App&) { l.legal = launcher::LegalKind::Privacy; }},
-        {"Studio", [](Launcher& l, gui::App& app) { l.studio = studio_stand_in(app); }},
+        {"Studio", [](Launcher& l, gui::App& app) { l.studio = real_studio(app); }},
         {"selection past the list", [](Launcher& l, gui::App&) { l.selected = 2; }},
     };
     const auto session = sign_in_directly();
@@ -474,4 +473,4 @@ TEST_F(Poll, StepsRunInTheirOrderWithinOneTick) {
 }
 
 }  // namespace
-}  // namespace launcher_test
+}  // namespace launcher::testing

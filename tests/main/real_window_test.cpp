@@ -17,6 +17,7 @@
 #include "test_support.h"
 #include "x_session.h"
 
+namespace launcher::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -97,3 +98,4 @@ TEST(RealWindow, OpensFramelessAndCentredThenClosesWithExitCodeZero) {
 }
 
 }  // namespace
+}  // namespace launcher::testing

@@ -18,11 +18,10 @@
 #include "launcher_fixture.h"
 #include "main/window.h"
 
+namespace launcher::testing {
 namespace {
 
 using namespace gui;
-using launcher::Launcher;
-using launcher::testing::LanguageScope;
 
 // A QtTestApp with the program's own icons.
 struct LauncherQtApp : QtTestApp {
@@ -140,3 +139,4 @@ TEST(Screenshots, EveryScreenAndLanguageRendersWithItsColoursAndGlyphs) {
 }
 
 }  // namespace
+}  // namespace launcher::testing

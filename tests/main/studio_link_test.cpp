@@ -6,7 +6,7 @@
 #include "studio/studio.h"
 #include "support.h"
 
-namespace launcher_test {
+namespace launcher::testing {
 namespace {
 
 using studio::Studio;
@@ -26,12 +26,14 @@ protected:
 
     // Lets the Studio's load job answer; the Studio applies it on its own poll.
     void finish_studio_job(const gui::Entity<Studio>& opened) {
-        const auto give_up = std::chrono::steady_clock::now() + 30s;
-        while (opened.read(app(), [](const Studio& s, gui::App&) { return s.job.has_value(); })) {
-            if (std::chrono::steady_clock::now() > give_up) return ADD_FAILURE() << "the Studio's job did not answer";
-            std::this_thread::sleep_for(1ms);
-            opened.update(app(), [](Studio& s, Studio::Cx& cx) { s.poll_jobs(cx); });
-        }
+        const bool answered = test_support::wait_until(
+            [&] {
+                if (!opened.read(app(), [](const Studio& s, gui::App&) { return s.job.has_value(); })) return true;
+                opened.update(app(), [](Studio& s, Studio::Cx& cx) { s.poll_jobs(cx); });
+                return false;
+            },
+            30s, 1ms);
+        if (!answered) ADD_FAILURE() << "the Studio's job did not answer";
     }
 
     void emit(const gui::Entity<Studio>& opened, StudioEvent event) {
@@ -99,4 +101,4 @@ TEST_F(StudioLink, ExpiredSessionOfAnActionAlsoReleasesTheStudio) {
 }
 
 }  // namespace
-}  // namespace launcher_test
+}  // namespace launcher::testing

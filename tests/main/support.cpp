@@ -1,21 +1,20 @@
 // The shared Launcher fixture.
 #include "support.h"
 
-#include <thread>
+#include "studio/studio.h"
 
-namespace launcher_test {
+namespace launcher::testing {
 
-namespace {
-
-struct StudioStandIn {};
-
-}  // namespace
-
-gui::Entity<studio::Studio> studio_stand_in(gui::App& app) {
-    auto stand_in = app.new_entity<StudioStandIn>([](gui::Context<StudioStandIn>&) { return StudioStandIn{}; });
-    auto handle = gui::WeakEntity<studio::Studio>(app.weak_state(), stand_in.entity_id()).upgrade();
-    if (!handle) gui::fatal("the Studio stand-in is gone");
-    return std::move(*handle);
+gui::Entity<studio::Studio> real_studio(gui::App& app) {
+    auto opened = studio::new_studio_entity(app, "http://127.0.0.1:9", {"token-1", {"100000000000000001", "Ada"}});
+    const bool loaded = test_support::wait_until([&] {
+        return opened.update(app, [](studio::Studio& s, studio::Studio::Cx& cx) {
+            s.poll_jobs(cx);
+            return !s.job.has_value();
+        });
+    });
+    if (!loaded) ADD_FAILURE() << "the Studio's first load did not answer";
+    return opened;
 }
 
 model::Server server(std::string id, std::size_t backgrounds, std::size_t cached) {
@@ -46,13 +45,13 @@ void LauncherTest::start() {
 }
 
 bool LauncherTest::poll_until(const std::function<bool(const Launcher&)>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!read([&](const Launcher& l) { return done(l); })) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        with([](Launcher& l, Launcher::Cx& cx) { l.poll(cx); });
-    }
-    return true;
+    return test_support::wait_until(
+        [&] {
+            if (read([&](const Launcher& l) { return done(l); })) return true;
+            with([](Launcher& l, Launcher::Cx& cx) { l.poll(cx); });
+            return false;
+        },
+        limit);
 }
 
 bool LauncherTest::settle() {
@@ -65,4 +64,4 @@ model::Session LauncherTest::sign_in_directly(std::string user_id, std::string n
     return session;
 }
 
-}  // namespace launcher_test
+}  // namespace launcher::testing

@@ -18,16 +18,16 @@
 #include "test-service/test_service.h"
 #include "test_support.h"
 
-namespace launcher_test {
+namespace launcher::testing {
 
 using launcher::Launcher;
 using namespace std::chrono_literals;
 
 inline constexpr auto tick = std::chrono::milliseconds(150);
 
-// A counted handle of the Studio type that points at a stand-in entity: enough for every rule that
-// only asks whether a Studio is open. The Launcher never updates it here.
-gui::Entity<studio::Studio> studio_stand_in(gui::App& app);
+// A real Studio for the rules that only ask whether one is open. It talks to an address where nothing
+// listens, and its first load has already failed, so no job of it outlives the test.
+gui::Entity<studio::Studio> real_studio(gui::App& app);
 
 // A Server record as the catalogue gives it, with `cached` of its backgrounds already in the cache.
 model::Server server(std::string id, std::size_t backgrounds = 0, std::size_t cached = 0);
@@ -89,4 +89,4 @@ void dead_job(std::optional<core::Receiver<T>>& field) {
     field.emplace(std::move(rx));
 }
 
-}  // namespace launcher_test
+}  // namespace launcher::testing

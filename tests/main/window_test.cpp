@@ -7,7 +7,7 @@
 #include "main/window.h"
 #include "support.h"
 
-namespace launcher_test {
+namespace launcher::testing {
 namespace {
 
 class LauncherWindow : public LauncherTest {
@@ -129,4 +129,4 @@ TEST(Assets, AnswerTheTwoIconsByTheirExactNames) {
 }
 
 }  // namespace
-}  // namespace launcher_test
+}  // namespace launcher::testing

@@ -13,45 +13,14 @@
 
 #include "core/paths.h"
 #include "platform/fs.h"
-#include "test_support.h"
+#include "preferences_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using model_test::PreferencesFile;
 using test_support::ScopedEnv;
-
-class PreferencesFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("orlo-model-" + std::to_string(std::random_device()()));
-        ASSERT_TRUE(fs::create_directory(root_));
-        local_.emplace("LOCALAPPDATA", core::path_to_utf8(root_));
-    }
-    void TearDown() override {
-        local_.reset();
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-
-    fs::path folder() const { return root_ / "OrloLauncher"; }
-    fs::path file() const { return folder() / "preferences.json"; }
-
-    void write(const std::string& bytes) {
-        fs::create_directories(folder());
-        std::ofstream(file(), std::ios::binary) << bytes;
-    }
-    std::string read() const {
-        std::ifstream in(file(), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    std::size_t entries_in_folder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()));
-    }
-
-    fs::path root_;
-    std::optional<ScopedEnv> local_;
-};
 
 TEST_F(PreferencesFile, DataFolderIsUnderLocalAppData) {
     EXPECT_EQ(model::data_dir(), root_ / "OrloLauncher");
@@ -153,8 +122,15 @@ TEST_F(PreferencesFile, AFolderInPlaceOfTheFileIsAnIoError) {
     fs::create_directories(file());
     const auto loaded = model::load_preferences();
     ASSERT_FALSE(loaded);
-    EXPECT_NE(loaded.error().message(), "Invalid preferences.json");
+    EXPECT_EQ(loaded.error().message(), "preferences.json is not a regular file");
     EXPECT_TRUE(fs::is_directory(file()));
+}
+
+TEST_F(PreferencesFile, AFilePastOneMebibyteIsNotRead) {
+    write("{\"favorites\":[\"a\"]}" + std::string(1024 * 1024, ' '));
+    const auto loaded = model::load_preferences();
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().message(), "preferences.json is too large");
 }
 
 TEST_F(PreferencesFile, LoadAcceptsAnyFormTheReaderTakes) {

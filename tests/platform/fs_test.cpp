@@ -78,6 +78,55 @@ TEST(OpenNoFollow, LinksAreRefusedAndPipesDoNotBlock) {
     EXPECT_FALSE(platform::open_no_follow(dir.path() / "file", platform::OpenAs::directory).has_value());
 }
 
+TEST(ReadPlainFile, ReadsOnlyPlainFilesAndOnlyUpToTheBound) {
+    TempDir dir;
+    write_file(dir.path() / "file", "0123456789");
+    fs::create_directory(dir.path() / "folder");
+    fs::create_symlink(dir.path() / "file", dir.path() / "link");
+    fs::create_symlink("/dev/zero", dir.path() / "zero");
+    ::mkfifo((dir.path() / "pipe").c_str(), 0600);
+    using platform::Links;
+    const struct {
+        const char* name;
+        Links links;
+        std::size_t max_bytes;
+        const char* bytes;    // null: refused
+        const char* refusal;  // the refusal's text
+    } cases[] = {
+        {"file", Links::refuse, 100, "0123456789", ""},
+        {"file", Links::refuse, 4, "0123", ""},
+        {"file", Links::follow, 10, "0123456789", ""},
+        {"file", Links::follow, 0, "", ""},
+        {"link", Links::follow, 11, "0123456789", ""},
+        {"link", Links::refuse, 11, nullptr, "Linked or invalid path"},
+        {"zero", Links::follow, 11, nullptr, "Not a regular file"},
+        {"zero", Links::refuse, 11, nullptr, "Linked or invalid path"},
+        {"pipe", Links::follow, 11, nullptr, "Not a regular file"},
+        {"folder", Links::follow, 11, nullptr, "Not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.links == Links::follow ? ", following links" : ", refusing links"));
+        const auto read = platform::read_plain_file(dir.path() / c.name, c.max_bytes, c.links);
+        if (c.bytes) {
+            ASSERT_TRUE(read.has_value()) << read.error().error.message();
+            EXPECT_EQ(*read, c.bytes);
+        } else {
+            ASSERT_FALSE(read.has_value());
+            EXPECT_EQ(read.error().kind, ErrorKind::invalid_input);
+            EXPECT_EQ(read.error().error.message(), c.refusal);
+        }
+    }
+    EXPECT_EQ(platform::read_plain_file(dir.path() / "missing", 1, Links::follow).error().kind, ErrorKind::not_found);
+}
+
+TEST(ReadPlainFile, ALargeFileIsReadWholeOrCutAtTheBound) {
+    TempDir dir;
+    const std::string bytes(300'000, 'x');
+    write_file(dir.path() / "file", bytes);
+    EXPECT_EQ(platform::read_plain_file(dir.path() / "file", 1'000'000, platform::Links::refuse).value(), bytes);
+    EXPECT_EQ(platform::read_plain_file(dir.path() / "file", 200'001, platform::Links::refuse).value().size(), 200'001u);
+}
+
 TEST(CreateNewFile, RefusesAnythingAtThePathAndReplaceMovesOver) {
     TempDir dir;
     write_file(dir.path() / "existing", "old");

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "fixture.h"
@@ -96,17 +99,20 @@ TEST_F(Catalog, ARefreshTrustsUnchangedImagesAndStillReplacesChangedOnes) {
     ASSERT_TRUE(service::fetch_servers(svc.base_url()).has_value());
     ASSERT_EQ(image_requests(), 4u);
     const auto decodes = verdicts.decodes();
-    const auto first = service::fetch_servers(svc.base_url());
-    ASSERT_TRUE(first.has_value());
-    EXPECT_TRUE(all_paths_set(*first));
-    EXPECT_EQ(verdicts.decodes(), decodes + 4) << "the first refresh reads each file once";
-    for (int refresh = 0; refresh < 2; ++refresh) {
+    for (int refresh = 0; refresh < 3; ++refresh) {
         const auto again = service::fetch_servers(svc.base_url());
         ASSERT_TRUE(again.has_value());
         EXPECT_TRUE(all_paths_set(*again));
     }
-    EXPECT_EQ(verdicts.decodes(), decodes + 4) << "later refreshes read none";
+    EXPECT_EQ(verdicts.decodes(), decodes) << "the files the fetch wrote are read by no refresh";
     EXPECT_EQ(image_requests(), 4u);
+
+    // Files found on disk are read once, by the first fetch that meets them.
+    verdicts.forget();
+    ASSERT_TRUE(service::fetch_servers(svc.base_url()).has_value());
+    EXPECT_EQ(verdicts.decodes(), decodes + 4);
+    ASSERT_TRUE(service::fetch_servers(svc.base_url()).has_value());
+    EXPECT_EQ(verdicts.decodes(), decodes + 4);
 
     // A truncated background and a removed logo are fetched again; the two untouched files are not read.
     std::filesystem::resize_file(backgrounds("alpha") / "bg-1.webp", 100);
@@ -121,6 +127,87 @@ TEST_F(Catalog, ARefreshTrustsUnchangedImagesAndStillReplacesChangedOnes) {
     EXPECT_TRUE(service::check_cached_image(backgrounds("alpha") / "bg-1.webp",
                                             service::BACKGROUND_IMAGE_LIMITS.max_bytes,
                                             service::BACKGROUND_IMAGE_LIMITS.max_side));
+}
+
+// A link planted anywhere below the data folder once sent the cache's WebP files to the folder it
+// named. Each is refused as a cache error, and nothing reaches the folder outside.
+TEST_F(Catalog, ALinkPlantedInTheCacheSendsNothingOutOfTheDataFolder) {
+    add_city("alpha", 2);
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::function<fs::path()> place;  // where the link goes
+        bool ends_the_catalogue;          // else only the logo is missing
+    } cases[] = {
+        {"the server's backgrounds", [this] { return backgrounds("alpha"); }, true},
+        {"the base's backgrounds", [this] { return backgrounds("alpha").parent_path(); }, true},
+        {"all backgrounds", [this] { return data.root() / "backgrounds"; }, true},
+        {"the base's logos", [this] { return logos(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service::cached_image_verdicts().forget();
+        fs::remove_all(data.root());
+        service_test::TempDir outside;
+        const fs::path link = c.place();
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(outside.path(), link);
+
+        const auto servers = service::fetch_servers(svc.base_url());
+        EXPECT_TRUE(fs::is_empty(outside.path())) << "a file was written through the link";
+        EXPECT_TRUE(fs::is_symlink(link)) << "the planted link stays as it was";
+        if (c.ends_the_catalogue) {
+            ASSERT_FALSE(servers.has_value());
+            EXPECT_EQ(servers.error().message(), "The image cache folder " + link.string() + " is a link");
+        } else {
+            ASSERT_TRUE(servers.has_value()) << servers.error().message();
+            EXPECT_FALSE((*servers)[0].logo_path.has_value());
+            EXPECT_TRUE((*servers)[0].backgrounds[0].image_path.has_value());
+        }
+    }
+}
+
+TEST_F(Catalog, ALinkInPlaceOfACachedImageIsReplacedNotFollowed) {
+    add_city("alpha", 1);
+    service_test::TempDir outside;
+    const auto elsewhere = outside.path() / "elsewhere.webp";
+    { std::ofstream(elsewhere, std::ios::binary) << images::webp(96, 54); }
+    const auto target = backgrounds("alpha") / "bg-0.webp";
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::create_symlink(elsewhere, target);
+
+    const auto servers = service::fetch_servers(svc.base_url());
+    ASSERT_TRUE(servers.has_value()) << servers.error().message();
+    EXPECT_EQ((*servers)[0].backgrounds[0].image_path, target);
+    EXPECT_FALSE(std::filesystem::is_symlink(target));
+    EXPECT_EQ(svc.request_count({"GET", "/api/servers/alpha/backgrounds/bg-0"}), 1u) << "the link was not taken as the cached file";
+    EXPECT_EQ(std::filesystem::directory_iterator(outside.path())->path(), elsewhere);
+}
+
+// A folder problem of the cache is a local write that failed, not a network failure: its text says
+// which folder and why.
+TEST_F(Catalog, AFolderProblemNamesTheFolder) {
+    add_city("alpha", 1);
+    namespace fs = std::filesystem;
+    fs::create_directories(data.root());
+    { std::ofstream(data.root() / "backgrounds") << "not a folder"; }
+    const auto servers = service::fetch_servers(svc.base_url());
+    ASSERT_FALSE(servers.has_value());
+    EXPECT_EQ(servers.error().message(),
+              "The image cache folder " + (data.root() / "backgrounds").string() + " is not a folder");
+}
+
+TEST_F(Catalog, AReadOnlyDataFolderNamesTheFolderThatCouldNotBeMade) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root from writing";
+    add_city("alpha", 1);
+    namespace fs = std::filesystem;
+    fs::create_directories(data.root());
+    fs::permissions(data.root(), fs::perms::owner_read | fs::perms::owner_exec);
+    const auto servers = service::fetch_servers(svc.base_url());
+    fs::permissions(data.root(), fs::perms::owner_all);
+    ASSERT_FALSE(servers.has_value());
+    EXPECT_EQ(servers.error().message(), "Could not create the image cache folder " + (data.root() / "backgrounds").string() +
+                                             ": Permission denied (os error 13)");
 }
 
 TEST_F(Catalog, EmptyCatalogueTouchesNoFolder) {

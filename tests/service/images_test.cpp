@@ -147,6 +147,8 @@ TEST_F(DownloadImage, StoresAWebpAsItCame) {
     EXPECT_FALSE(requests[0].has_header("Authorization"));
     // Only the target is left in the folder: the temporary file was renamed onto it.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    // The bytes written were the bytes checked: the file needs no reading to be trusted.
+    EXPECT_TRUE(service::cached_image_verdicts().known_valid(target, service::LOGO_IMAGE_LIMITS.max_bytes, 512));
 }
 
 TEST_F(DownloadImage, ConvertsPngFromTheLocalServiceToLosslessWebp) {

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -82,6 +86,40 @@ TEST_F(Uploads, LogoSizeLimit) {
     const auto missing = service::upload_logo(svc.base_url(), token, "alpha", dir.path() / "missing.webp");
     ASSERT_FALSE(missing.has_value());
     EXPECT_NE(missing.error().message().find("os error"), std::string::npos) << missing.error().message();
+}
+
+// Runs `upload` on a thread of its own; when it is still blocked after a few seconds, a writer that
+// comes and goes on `pipe` lets a blocked open or read of the pipe end, so that such a failure ends
+// the test instead of hanging it.
+template <typename Upload>
+auto without_blocking(const std::filesystem::path& pipe, Upload upload) {
+    auto running = std::async(std::launch::async, upload);
+    if (running.wait_for(5s) == std::future_status::timeout) {
+        ADD_FAILURE() << "the upload blocked on its file";
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer != -1) ::close(writer);
+    }
+    return running.get();
+}
+
+// A pipe chosen in the file prompt used to block its job in the read for ever; the Studio then said
+// that the request timed out and may have been saved, although nothing was sent.
+TEST_F(Uploads, APipeOrADeviceIsRefusedAtOnceAndNothingIsSent) {
+    const auto pipe = dir.path() / "logo.webp";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto device = dir.path() / "zero.webp";
+    std::filesystem::create_symlink("/dev/zero", device);
+    for (const auto& path : {pipe, device}) {
+        SCOPED_TRACE(path.filename().string());
+        const auto logo = without_blocking(pipe, [&] { return service::upload_logo(svc.base_url(), token, "alpha", path); });
+        ASSERT_FALSE(logo.has_value());
+        EXPECT_EQ(logo.error().message(), "Only regular files can be uploaded");
+        const auto backgrounds = without_blocking(
+            pipe, [&] { return service::upload_backgrounds(svc.base_url(), token, "alpha", std::vector{path}); });
+        ASSERT_FALSE(backgrounds.has_value());
+        EXPECT_EQ(backgrounds.error().message(), "Only regular files can be uploaded");
+    }
+    EXPECT_TRUE(svc.requests().empty());
 }
 
 TEST_F(Uploads, LogoNoContentIsSuccess) {

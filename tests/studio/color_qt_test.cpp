@@ -16,9 +16,8 @@
 #include "test-service/test_service.h"
 #include "test_support.h"
 
+namespace studio::testing {
 namespace {
-
-using studio::Studio;
 
 std::vector<QColorDialog*> open_dialogs() {
     std::vector<QColorDialog*> dialogs;
@@ -46,18 +45,18 @@ public:
     // Runs Qt's events and the Studio's poll until `done` holds (the job threads and Qt's timers
     // are real here).
     void until(const std::function<bool(const Studio&)>& done) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!studio->read(qt.app(), [&](const Studio& s, gui::App&) { return done(s); })) {
-            if (std::chrono::steady_clock::now() > give_up) return ADD_FAILURE() << "nothing came";
+        const bool came = test_support::wait_until([&] {
+            if (studio->read(qt.app(), [&](const Studio& s, gui::App&) { return done(s); })) return true;
             qt.process_events();
             act([](Studio& s, gui::Window&, Studio::Cx& cx) { s.poll_jobs(cx); });
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+            return false;
+        });
+        if (!came) ADD_FAILURE() << "nothing came";
     }
-    std::string text(std::string_view key) {
+    std::string text(studio::FormKey key) {
         return act([&](Studio& s, gui::Window&, Studio::Cx& cx) { return studio::form_text(*s.form, key, cx); });
     }
-    QColorDialog* choose(std::string_view key) {
+    QColorDialog* choose(studio::FormKey key) {
         act([&](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_choose_color(key, w, cx); });
         qt.process_events();
         auto dialogs = open_dialogs();
@@ -65,7 +64,7 @@ public:
     }
 
     void SetUp() override {
-        studio_test::set_custom_color_table(studio_test::white_custom_colors());
+        set_custom_color_table(white_custom_colors());
         until([](const Studio& s) { return !s.job; });
         act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_server_row(s.servers.at(0), w, cx); });
     }
@@ -80,7 +79,7 @@ public:
 
 TEST_F(QtColorDialog, ChosenColoursReachTheFormThroughThePoll) {
     struct Case {
-        std::string_view key;
+        studio::FormKey key;
         QColor chosen;
         std::string text;
     } cases[] = {{"accent", QColor(255, 0, 0), "FF0000"}, {"text", QColor(0, 0, 5), "000005"}};
@@ -140,7 +139,7 @@ std::vector<std::uint32_t> as_rgb(const platform::CustomColorTable& table) {
 TEST_F(QtColorDialog, ShowsTheRunsCustomColoursAndKeepsAnAddedOneForTheNextDialog) {
     platform::CustomColorTable seeded;
     for (std::size_t i = 0; i < seeded.size(); ++i) seeded[i] = 0x050A0F * static_cast<std::uint32_t>(i + 1);
-    studio_test::set_custom_color_table(seeded);
+    set_custom_color_table(seeded);
     QColorDialog* dialog = choose("accent");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(shown_custom_colors(), as_rgb(seeded));
@@ -151,7 +150,7 @@ TEST_F(QtColorDialog, ShowsTheRunsCustomColoursAndKeepsAnAddedOneForTheNextDialo
     dialog->reject();  // cancelled: the swatch stays all the same
     until([](const Studio& s) { return !s.color_pick; });
     EXPECT_EQ(text("accent"), "F58BC3");
-    const platform::CustomColorTable kept = studio_test::custom_color_table();
+    const platform::CustomColorTable kept = custom_color_table();
     std::vector<std::size_t> changed;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (kept[i] != seeded[i]) changed.push_back(i);
@@ -169,3 +168,4 @@ TEST_F(QtColorDialog, ShowsTheRunsCustomColoursAndKeepsAnAddedOneForTheNextDialo
 }
 
 }  // namespace
+}  // namespace studio::testing

@@ -6,7 +6,7 @@
 
 #include "platform/color_dialog.h"
 
-namespace studio_test {
+namespace studio::testing {
 
 inline void set_custom_color_table(const platform::CustomColorTable& table) {
     auto lease = platform::CUSTOM_COLORS.try_lock();
@@ -29,4 +29,4 @@ inline platform::CustomColorTable white_custom_colors() {
     return white;
 }
 
-}  // namespace studio_test
+}  // namespace studio::testing

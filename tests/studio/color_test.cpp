@@ -7,7 +7,7 @@
 #include "platform/color_dialog.h"
 #include "studio/color.h"
 
-namespace studio_test {
+namespace studio::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -21,7 +21,7 @@ public:
         app.platform_window(*window_).handle = {gui::NativeWindowKind::X11, 42};
         set_custom_color_table(white_custom_colors());
     }
-    void choose(std::string_view key) {
+    void choose(studio::FormKey key) {
         act([&](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_choose_color(key, w, cx); });
     }
     // The user's answer, then two ticks: one hands it to the channel, one lets the poll take it.
@@ -38,7 +38,7 @@ public:
 
 TEST_F(ColorPicking, ChosenColourReplacesTheFieldThroughThePoll) {
     struct Case {
-        std::string_view key;
+        studio::FormKey key;
         std::uint32_t chosen;
         std::string text;
     } cases[] = {{"accent", 0xFF0000, "FF0000"}, {"text", 0x000005, "000005"}, {"background_end", 0x0A0B0C, "0A0B0C"}};
@@ -183,4 +183,4 @@ TEST_F(ColorPicking, OnlyOwnersAndAdminsOfTheOpenServerMayPick) {
 }
 
 }  // namespace
-}  // namespace studio_test
+}  // namespace studio::testing

@@ -22,12 +22,11 @@
 #include "test_support.h"
 #include "view_fixture.h"
 
+namespace studio::testing {
 namespace {
 
 using namespace std::chrono_literals;
 using gui::ElementId;
-using studio::Studio;
-using studio::testing::StudioView;
 using test_service::Json;
 
 constexpr const char* owner_id = "123456789012345678";
@@ -65,14 +64,11 @@ protected:
 
     // Lets Qt run (timers, the Studio's poll, the dialogs) until `done` holds; the jobs need real time.
     bool wait_until(const std::function<bool(const Studio&)>& done, std::chrono::seconds limit = 30s) {
-        const auto give_up = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < give_up) {
+        return test_support::wait_until([&] {
             qt.process_events();
             window->draw();
-            if (view->get<bool>(done)) return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
+            return view->get<bool>(done);
+        }, limit);
     }
     bool idle() {
         return wait_until([](const Studio& s) { return s.is_idle(); });
@@ -83,7 +79,7 @@ protected:
         qt.process_events();
     }
     void retype(const studio::InputHandle& field, std::string_view text) { retype_field(*window, qt.app(), field, text); }
-    studio::InputHandle form_input(std::string_view key) {
+    studio::InputHandle form_input(studio::FormKey key) {
         return view->get<studio::InputHandle>([&](const Studio& s) { return s.form->input(key); });
     }
     template <typename Dialog>
@@ -220,14 +216,11 @@ TEST(LauncherAndStudio, TheCatalogueShowsWhatTheStudioSavedAfterBackToLauncher) 
     });
     gui::Window& window = qt.open_view({1240, 780}, entity);
     auto wait = [&](const std::function<bool(const launcher::Launcher&)>& done) {
-        const auto give_up = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < give_up) {
+        return test_support::wait_until([&] {
             qt.process_events();
             window.draw();
-            if (entity.read(qt.app(), [&](const launcher::Launcher& l, gui::App&) { return done(l); })) return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
+            return entity.read(qt.app(), [&](const launcher::Launcher& l, gui::App&) { return done(l); });
+        });
     };
     auto studio_idle = [&](const launcher::Launcher& l) {
         return l.studio && l.studio->read(qt.app(), [](const Studio& s, gui::App&) { return s.is_idle() && !s.servers.empty(); });
@@ -273,3 +266,4 @@ TEST(LauncherAndStudio, TheCatalogueShowsWhatTheStudioSavedAfterBackToLauncher) 
 }
 
 }  // namespace
+}  // namespace studio::testing

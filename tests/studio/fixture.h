@@ -11,24 +11,19 @@
 #include <thread>
 #include <vector>
 
+#include "event_log.h"
 #include "gui/testing.h"
 #include "studio/studio.h"
 #include "test-service/test_service.h"
 #include "test_support.h"
 
-namespace studio_test {
+namespace studio::testing {
 
-using studio::Studio;
-using test_service::Json;
+using Json = core::json::Value;
 
 inline constexpr const char* owner_id = "100000000000000001";
 inline constexpr const char* member_id = "200000000000000002";
 inline constexpr const char* admin_id = "300000000000000003";
-
-// Records every event a Studio emits.
-struct EventLog {
-    std::vector<studio::StudioEvent> events;
-};
 
 class StudioTest : public ::testing::Test {
 public:
@@ -51,14 +46,7 @@ public:
     // Opens the Studio for the user behind `token`; its load job starts at once.
     gui::Entity<Studio> open(const std::string& token, const std::string& user_id, const std::string& name) {
         studio_.emplace(studio::new_studio_entity(app, svc.base_url(), model::Session{token, {user_id, name}}));
-        log_.emplace(app.app().new_entity<EventLog>([](gui::Context<EventLog>&) { return EventLog{}; }));
-        log_->update(app.app(), [&](EventLog&, gui::Context<EventLog>& cx) {
-            cx.subscribe<studio::StudioEvent>(*studio_, [](EventLog& log, const gui::Entity<Studio>&,
-                                                           const studio::StudioEvent& event, gui::Context<EventLog>&) {
-                                      log.events.push_back(event);
-                                  })
-                .detach();
-        });
+        log_.emplace(record_events(app.app(), *studio_));
         return *studio_;
     }
     gui::Entity<Studio> open_as_owner() { return open(token_, owner_id, "Owner"); }
@@ -79,16 +67,13 @@ public:
     // Polls, without moving the clock, until the running job's thread has answered (a real thread
     // against a real service: this waits for work, not for a timer).
     void finish_job() {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (true) {
-            act([](Studio& s, gui::Window&, Studio::Cx& cx) { s.poll_jobs(cx); });
-            if (!busy()) return;
-            if (std::chrono::steady_clock::now() > give_up) {
-                ADD_FAILURE() << "the job did not answer";
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        const bool answered = test_support::wait_until(
+            [&] {
+                act([](Studio& s, gui::Window&, Studio::Cx& cx) { s.poll_jobs(cx); });
+                return !busy();
+            },
+            std::chrono::seconds(30), std::chrono::milliseconds(1));
+        if (!answered) ADD_FAILURE() << "the job did not answer";
     }
 
     // Opens the Studio as the owner, lets it load and selects the server `id`.
@@ -103,12 +88,12 @@ public:
         });
     }
 
-    std::string text(std::string_view key) {
+    std::string text(studio::FormKey key) {
         return act([&](Studio& s, gui::Window&, Studio::Cx& cx) { return studio::form_text(*s.form, key, cx); });
     }
-    void type(std::string_view key, std::string_view value) {
+    void type(studio::FormKey key, std::string_view value) {
         act([&](Studio& s, gui::Window&, Studio::Cx& cx) {
-            const std::pair<std::string_view, std::string> typed[] = {{key, std::string(value)}};
+            const studio::FormText typed[] = {{key, std::string(value)}};
             studio::create_form_inputs(typed, s.form->inputs, cx);
         });
     }
@@ -126,9 +111,7 @@ public:
         test_support::write_file(path, bytes);
         return path;
     }
-    std::vector<studio::StudioEvent> events() {
-        return log_->read(app.app(), [](const EventLog& l, gui::App&) { return l.events; });
-    }
+    std::vector<studio::StudioEvent> events() { return events_of(*log_, app.app()); }
 
     test_support::TempDir cache_{"orlo-studio"};
     test_support::ScopedEnv data_;
@@ -140,4 +123,4 @@ public:
     std::optional<gui::Entity<EventLog>> log_;
 };
 
-}  // namespace studio_test
+}  // namespace studio::testing

@@ -12,10 +12,10 @@
 #include "studio/form.h"
 #include "studio/jobs.h"
 #include "studio/studio.h"
+#include "ui/color_text.h"
 
+namespace studio::testing {
 namespace {
-
-using studio::ServerForm;
 
 model::Server sample_server() {
     model::Server server;
@@ -48,7 +48,7 @@ TEST(ServerForm, RoundTripKeepsEveryValueAndTheInitialTexts) {
     EXPECT_EQ(form.to_server(app), server);
 
     struct Case {
-        std::string_view key;
+        studio::FormKey key;
         std::string text;
     } cases[] = {
         {"id", "neon"},           {"owner", "100000000000000001"}, {"name", "  Neon Harbour "},
@@ -56,7 +56,7 @@ TEST(ServerForm, RoundTripKeepsEveryValueAndTheInitialTexts) {
         {"background", "271D35"}, {"subtitle", "Welcome"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(c.key.name());
         EXPECT_EQ(studio::form_text(form, c.key, app), c.text);
     }
     EXPECT_EQ(form.rules.size(), 2u);
@@ -68,7 +68,7 @@ TEST(ServerForm, TypedTextsBecomeTheServerAsTheRulesSay) {
     gui::TestApp app;
     struct Case {
         const char* name;
-        std::string_view key;
+        studio::FormKey key;
         std::string typed;
         std::function<bool(const model::Server&)> holds;
     } cases[] = {
@@ -85,7 +85,7 @@ TEST(ServerForm, TypedTextsBecomeTheServerAsTheRulesSay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ServerForm form = ServerForm::from_server(sample_server(), false, "", app);
-        const std::pair<std::string_view, std::string> typed[] = {{c.key, c.typed}};
+        const studio::FormText typed[] = {{c.key, c.typed}};
         studio::create_form_inputs(typed, form.inputs, app);
         EXPECT_TRUE(c.holds(form.to_server(app)));
     }
@@ -94,7 +94,7 @@ TEST(ServerForm, TypedTextsBecomeTheServerAsTheRulesSay) {
 TEST(ServerForm, NewFormTakesItsTrimmedIdFromTheInput) {
     gui::TestApp app;
     ServerForm form = ServerForm::from_server(model::Server{}, true, "", app);
-    const std::pair<std::string_view, std::string> typed[] = {{"id", "  fresh-city "}};
+    const studio::FormText typed[] = {{"id", "  fresh-city "}};
     studio::create_form_inputs(typed, form.inputs, app);
     EXPECT_EQ(form.to_server(app).id, "fresh-city");
 }
@@ -114,7 +114,7 @@ TEST(ServerForm, GameBuildTextReadsOrBecomesZeroThatTheValidatorRefuses) {
     }
     gui::TestApp app;
     ServerForm form = ServerForm::from_server(sample_server(), false, "", app);
-    const std::pair<std::string_view, std::string> typed[] = {{"game_build", "1.0"}};
+    const studio::FormText typed[] = {{"game_build", "1.0"}};
     studio::create_form_inputs(typed, form.inputs, app);
     auto valid = model::validate_server(form.to_server(app));
     ASSERT_FALSE(valid);
@@ -144,7 +144,7 @@ TEST(ColorDialog, ChosenColourTextIsSixUpperCaseDigits) {
                  {studio::initial_color("#f58bc3"), "F58BC3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(studio::color_text(c.color), c.text);
+        EXPECT_EQ(ui::hex_color_text(c.color), c.text);
     }
 }
 
@@ -271,3 +271,4 @@ TEST(JobPaths, ServerIdIsOnePathSegmentAndDotIdsAreRefused) {
 }
 
 }  // namespace
+}  // namespace studio::testing

@@ -5,12 +5,10 @@
 #include "fixture.h"
 #include "i18n/i18n.h"
 
-namespace studio_test {
+namespace studio::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using studio::StudioEvent;
-using studio::StudioModal;
 using test_service::Fault;
 
 class Handlers : public StudioTest {
@@ -273,4 +271,4 @@ TEST_F(Handlers, RolesComeFromTheFirstMatchingElement) {
 }
 
 }  // namespace
-}  // namespace studio_test
+}  // namespace studio::testing

@@ -4,12 +4,10 @@
 
 #include "fixture.h"
 
-namespace studio_test {
+namespace studio::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using studio::StudioEvent;
-using studio::StudioJobResult;
 using test_service::Fault;
 
 // A job that will not answer for a long time: the service holds the request until it stops.
@@ -35,11 +33,13 @@ TEST_F(MachineryTest, PollTaskRunsEveryTickOfTheManualClock) {
     open_as_owner();
     // The load answers on its own thread; only ticks of the manual clock apply it.
     ASSERT_TRUE(svc.wait_for_requests({"GET", "/api/servers"}, 1, 10s));
-    const auto give_up = std::chrono::steady_clock::now() + 30s;
-    while (busy() && std::chrono::steady_clock::now() < give_up) {
-        app.advance(studio::poll_period);
-        std::this_thread::sleep_for(1ms);
-    }
+    test_support::wait_until(
+        [&] {
+            if (!busy()) return true;
+            app.advance(studio::poll_period);
+            return false;
+        },
+        30s, 1ms);
     EXPECT_EQ(status(), "Select a server to manage");
 }
 
@@ -299,4 +299,4 @@ TEST_F(MachineryTest, EverySessionExpiredEndsInTheEventOnce) {
 }
 
 }  // namespace
-}  // namespace studio_test
+}  // namespace studio::testing

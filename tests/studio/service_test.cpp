@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "studio/jobs.h"
 
-namespace studio_test {
+namespace studio::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -119,6 +120,29 @@ TEST_F(AgainstService, ViewerMayNotSaveAndNothingIsSent) {
     EXPECT_EQ(svc.request_count({"PUT", "/api/servers/*"}), 0u);
 }
 
+TEST_F(AgainstService, OnlyOwnersAndAdminsChangeTheLogoAndBackgrounds) {
+    put_server("alpha", "Alpha");
+    svc.set_logo("alpha", test_service::images::webp(32, 32));
+    svc.add_background("alpha", "bg-1", test_service::images::webp(32, 32));
+    svc.set_member("alpha", member_id, "editor");
+    open_server("alpha", member_token_, member_id);
+    using Handler = std::function<void(Studio&, gui::Window&, Studio::Cx&)>;
+    const std::pair<const char*, Handler> cases[] = {
+        {"upload-logo", [](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); }},
+        {"remove-logo", [](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_remove_logo(w, cx); }},
+        {"upload-backgrounds", [](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_backgrounds(w, cx); }},
+        {"remove-background", [](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_remove_background("bg-1", w, cx); }},
+    };
+    for (const auto& [name, handler] : cases) {
+        SCOPED_TRACE(name);
+        act(handler);
+        EXPECT_FALSE(busy());
+        EXPECT_TRUE(app.platform().prompts.empty());
+    }
+    EXPECT_EQ(svc.request_count({"DELETE", "/api/servers/*"}), 0u);
+    EXPECT_TRUE(svc.background("alpha", "bg-1").has_value());
+}
+
 TEST_F(AgainstService, StaleRevisionIsRefusedWithTheServicesMessage) {
     auto record = put_server("alpha", "Alpha");
     open_server("alpha");
@@ -141,7 +165,7 @@ TEST_F(AgainstService, PlatformAdminCreatesAServer) {
         auto& form = std::get<studio::StudioModal::CreateServer>(s.modal->modal.value).form;
         EXPECT_EQ(studio::form_text(form, "owner", cx), admin_id);
         EXPECT_EQ(studio::form_text(form, "address", cx), "127.0.0.1:30120");
-        const std::pair<std::string_view, std::string> typed[] = {
+        const studio::FormText typed[] = {
             {"id", " fresh-city "}, {"name", "Fresh City"}, {"owner", std::string(" ") + owner_id + " "}};
         studio::create_form_inputs(typed, form.inputs, cx);
     });
@@ -174,13 +198,29 @@ TEST_F(AgainstService, CreateServerDialogChecksBeforeSending) {
         SCOPED_TRACE(c.name);
         act([&](Studio& s, gui::Window&, Studio::Cx& cx) {
             auto& form = std::get<studio::StudioModal::CreateServer>(s.modal->modal.value).form;
-            const std::pair<std::string_view, std::string> typed[] = {{"id", c.id}, {"name", "N"}, {"owner", c.owner}};
+            const studio::FormText typed[] = {{"id", c.id}, {"name", "N"}, {"owner", c.owner}};
             studio::create_form_inputs(typed, form.inputs, cx);
         });
         submit();
         EXPECT_EQ(read([](const Studio& s) { return s.modal->error; }), c.error);
     }
     EXPECT_EQ(svc.request_count({"POST", "/api/servers"}), 0u);
+}
+
+TEST_F(AgainstService, AMemberChangeForAnUnusableServerIdSendsNothing) {
+    for (const auto& role : {std::optional<std::string>("admin"), std::optional<std::string>()}) {
+        SCOPED_TRACE(role.value_or("revoke"));
+        auto [tx, rx] = core::channel<studio::JobMessage>();
+        studio::member_change_job({svc.base_url(), token_, std::move(tx)}, "..", member_id, role);
+        auto got = rx.try_recv();
+        auto* message = std::get_if<studio::JobMessage>(&got);
+        ASSERT_NE(message, nullptr);
+        ASSERT_FALSE(*message);
+        EXPECT_EQ(message->error().message(), "Invalid server id");
+    }
+    EXPECT_EQ(svc.request_count({"PUT", "/api/servers/*"}), 0u);
+    EXPECT_EQ(svc.request_count({"DELETE", "/api/servers/*"}), 0u);
+    EXPECT_EQ(svc.request_count({"GET", "/api/servers/*"}), 0u);
 }
 
 TEST_F(AgainstService, OwnerGrantsChangesAndRevokesAMember) {
@@ -308,4 +348,4 @@ TEST_F(AgainstService, DeletingAnEntryByAStaleIndexDoesNothing) {
 }
 
 }  // namespace
-}  // namespace studio_test
+}  // namespace studio::testing

@@ -15,10 +15,10 @@
 #include "input/actions.h"
 #include "input/text_input.h"
 
+namespace studio::testing {
 namespace {
 
 using gui::px;
-using studio::ButtonTone;
 
 // A column of whatever the test puts in it, with a field to hold the focus.
 struct Board {
@@ -48,15 +48,6 @@ protected:
     gui::FocusHandle field_focus;
 };
 
-// The style an element is painted with while hovered and, on top, while pressed.
-gui::Style looked(const gui::Node& node, bool hovered, bool pressed) {
-    gui::Style s = node.style;
-    if (!node.interactivity) return s;
-    if (hovered && node.interactivity->hover_look) node.interactivity->hover_look->apply_to(s);
-    if (pressed && node.interactivity->active_look) node.interactivity->active_look->apply_to(s);
-    return s;
-}
-
 gui::Hsla background(const gui::Style& s) { return std::get<gui::Hsla>(s.background.value()); }
 
 TEST_F(BlocksTest, EachToneRestsHoversAndPressesInItsColours) {
@@ -79,22 +70,27 @@ TEST_F(BlocksTest, EachToneRestsHoversAndPressesInItsColours) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        gui::Node node;
-        {
-            gui::Div d = c.make();
-            node = std::move(*gui::AnyElement(std::move(d)).take_node());
-        }
-        auto rest = looked(node, false, false);
+        open([make = c.make] {
+            std::vector<gui::AnyElement> button;
+            button.emplace_back(make());
+            return button;
+        });
+        // The button's id, "b" or "b" with an index, comes first on the board.
+        const std::string b = gui::element_ids(*window).front();
+        auto rest = gui::painted_style(*window, b);
         EXPECT_EQ(background(rest), gui::rgb(c.rest));
         EXPECT_EQ(rest.border_color, gui::rgb(c.border));
         EXPECT_EQ(rest.text.color, gui::rgb(c.label));
         EXPECT_EQ(rest.border_widths.top, 1);
         EXPECT_EQ(rest.cursor, gui::CursorStyle::PointingHand);
-        auto hover = looked(node, true, false);
+        gui::hover(*window, b);
+        auto hover = gui::painted_style(*window, b);
         EXPECT_EQ(background(hover), gui::rgb(c.hover));
         EXPECT_EQ(hover.border_color, gui::rgb(c.hover_border));
         EXPECT_EQ(hover.text.color, gui::rgb(c.label));
-        auto pressed = looked(node, true, true);
+        gui::press(*window, b);
+        auto pressed = gui::painted_style(*window, b);
+        gui::release(*window, b);
         EXPECT_EQ(background(pressed), gui::rgb(c.pressed));
         EXPECT_EQ(pressed.border_color, gui::rgb(c.hover_border));
         EXPECT_EQ(pressed.text.color, gui::rgb(c.label));
@@ -177,3 +173,4 @@ TEST_F(BlocksTest, ButtonsKeepOneLineAndTheirWidthAndFieldsShareARow) {
 }
 
 }  // namespace
+}  // namespace studio::testing

@@ -22,11 +22,6 @@ Json user_with_roles(std::vector<std::pair<std::string, Json>> roles, bool platf
     return Json{{"id", "123456789012345678"}, {"username", "Ada"}, {"platform_admin", platform_admin}, {"roles", list}};
 }
 
-// Collects the Studio's events for the test.
-struct StudioView::Listener {
-    std::vector<StudioEvent>* events;
-};
-
 StudioView::StudioView(gui::Size size) : test_(std::make_unique<gui::TestApp>()), app_(&test_->app()) { open(size, {}); }
 
 StudioView::StudioView(gui::App& app, gui::Size size, std::optional<Service> service) : app_(&app) {
@@ -40,12 +35,7 @@ void StudioView::open(gui::Size size, std::optional<Service> service) {
     // Offline nothing listens at the address: the load job that the Studio starts at once is dropped.
     if (!service) service = Service{"http://127.0.0.1:9", {"token-1", {"123456789012345678", "Ada"}}};
     studio.emplace(new_studio_entity(t, service->api_url, service->session));
-    listener_.emplace(t.new_entity<Listener>([&](gui::Context<Listener>& cx) {
-        cx.subscribe<StudioEvent>(*studio, [](Listener& l, const gui::Entity<Studio>&, const StudioEvent& e,
-                                              gui::Context<Listener>&) { l.events->push_back(e); })
-            .detach();
-        return Listener{&events};
-    }));
+    log_.emplace(record_events(t, *studio));
     if (offline) {
         set([](Studio& s, gui::Context<Studio>&) {
             s.job.reset();

@@ -11,6 +11,7 @@
 
 #include "core/channel.h"
 #include "core/json.h"
+#include "event_log.h"
 #include "gui/gui.h"
 #include "gui/testing.h"
 #include "i18n/i18n.h"
@@ -73,7 +74,7 @@ public:
         gui::click(*window, chain);
     }
 
-    std::vector<StudioEvent> events;
+    std::vector<StudioEvent> events() { return events_of(*log_, *app_); }
     std::optional<gui::Entity<Studio>> studio;
     gui::Window* window = nullptr;
 
@@ -82,8 +83,7 @@ private:
 
     std::unique_ptr<gui::TestApp> test_;
     gui::App* app_ = nullptr;
-    struct Listener;
-    std::optional<gui::Entity<Listener>> listener_;
+    std::optional<gui::Entity<EventLog>> log_;
     std::optional<core::Sender<JobMessage>> job_sender_;
     std::optional<core::Sender<ColorMessage>> colour_sender_;
 };

@@ -10,16 +10,10 @@
 #include "studio/view_blocks.h"
 #include "view_fixture.h"
 
+namespace studio::testing {
 namespace {
 
 using gui::ElementId;
-using studio::Studio;
-using studio::StudioTab;
-using studio::testing::Json;
-using studio::testing::LanguageScope;
-using studio::testing::sample_server;
-using studio::testing::StudioView;
-using studio::testing::user_with_roles;
 
 std::vector<model::Server> three_servers() {
     return {sample_server("alpha", "Alpha City"), sample_server("beta", "Beta Town"), sample_server("gamma", "Gamma")};
@@ -150,9 +144,9 @@ TEST(StudioFrame, TheBusyOverlayCoversEverythingButLeavePending) {
         EXPECT_EQ(v.get<int>([](const Studio& s) { return static_cast<int>(s.tab); }), 0);
         EXPECT_EQ(v.get<std::string>([](const Studio& s) { return s.form->draft.id; }), "alpha");
         EXPECT_FALSE(v.get<bool>([](const Studio& s) { return s.language_menu_open || s.modal.has_value(); }));
-        EXPECT_TRUE(v.events.empty());
+        EXPECT_TRUE(v.events().empty());
         v.click("busy-overlay/leave-pending");
-        EXPECT_EQ(v.events, std::vector<studio::StudioEvent>{studio::StudioEvent::Closed});
+        EXPECT_EQ(v.events(), std::vector<studio::StudioEvent>{studio::StudioEvent::Closed});
     }
 }
 
@@ -225,7 +219,7 @@ TEST(StudioFrame, TheLanguageMenuOpensClosesAndChangesTheLanguage) {
     v.click("studio-language/options/th");
     EXPECT_FALSE(open());
     EXPECT_EQ(i18n::current_code(), "th");
-    EXPECT_EQ(v.events, std::vector<studio::StudioEvent>{studio::StudioEvent::LanguageChanged});
+    EXPECT_EQ(v.events(), std::vector<studio::StudioEvent>{studio::StudioEvent::LanguageChanged});
     // The whole view follows at once, in the language's font.
     EXPECT_EQ(v.text("studio-language/toggle"), "TH ▾");
     EXPECT_EQ(v.text("studio-sidebar").find("Your servers"), std::string::npos);
@@ -239,7 +233,7 @@ TEST(StudioFrame, APressOnAHeaderButtonWithTheMenuOpenClosesItAndStillClicks) {
     v.set([](Studio& s, gui::Context<Studio>&) { s.language_menu_open = true; });
     v.click("studio-header/close-studio");
     EXPECT_FALSE(v.get<bool>([](const Studio& s) { return s.language_menu_open; }));
-    EXPECT_EQ(v.events, std::vector<studio::StudioEvent>{studio::StudioEvent::Closed});
+    EXPECT_EQ(v.events(), std::vector<studio::StudioEvent>{studio::StudioEvent::Closed});
 }
 
 TEST(StudioFrame, TheHeaderMovesTheWindowExceptOverItsControls) {
@@ -261,3 +255,4 @@ TEST(StudioFrame, TheHeaderMovesTheWindowExceptOverItsControls) {
 }
 
 }  // namespace
+}  // namespace studio::testing

@@ -9,15 +9,8 @@
 
 #include "view_fixture.h"
 
+namespace studio::testing {
 namespace {
-
-using studio::Studio;
-using studio::StudioTab;
-using studio::testing::Json;
-using studio::testing::LanguageScope;
-using studio::testing::sample_server;
-using studio::testing::StudioView;
-using studio::testing::user_with_roles;
 
 // The data the views show as they are: names, ids, categories and entries of the test's server.
 const std::set<std::string> user_data = {"Alpha City", "alpha", "Jobs", "Events", "No griefing", "Be kind",
@@ -155,3 +148,4 @@ TEST(StudioLanguage, NothingStaysInEnglishInOtherLanguages) {
 }
 
 }  // namespace
+}  // namespace studio::testing

@@ -10,13 +10,8 @@
 #include "studio/view_blocks.h"
 #include "view_fixture.h"
 
+namespace studio::testing {
 namespace {
-
-using studio::Studio;
-using studio::testing::LanguageScope;
-using studio::testing::sample_server;
-using studio::testing::StudioView;
-using studio::testing::user_with_roles;
 
 using Open = std::function<void(Studio&, gui::Window&, gui::Context<Studio>&)>;
 
@@ -298,3 +293,4 @@ TEST(StudioDialogs, CancelAndSubmitReachTheirHandlers) {
 }
 
 }  // namespace
+}  // namespace studio::testing

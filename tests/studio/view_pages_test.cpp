@@ -10,23 +10,18 @@
 #include "studio/view_blocks.h"
 #include "view_fixture.h"
 
+namespace studio::testing {
 namespace {
 
 using gui::ElementId;
 using gui::IdChain;
-using studio::Studio;
-using studio::StudioTab;
-using studio::testing::Json;
-using studio::testing::sample_server;
-using studio::testing::StudioView;
-using studio::testing::user_with_roles;
 
 void open_owner(StudioView& v, model::Server server, StudioTab tab = StudioTab::Details) {
     v.load(user_with_roles({{server.id, "owner"}}), {server}, server.id);
     v.set([tab](Studio& s, gui::Context<Studio>&) { s.tab = tab; });
 }
 
-std::string input_text(StudioView& v, std::string_view key) {
+std::string input_text(StudioView& v, studio::FormKey key) {
     return v.get<std::string>([&](const Studio& s) { return studio::form_text(*s.form, key, v.app()); });
 }
 
@@ -376,3 +371,4 @@ TEST(StudioPages, ClicksReachTheirHandlersAndTheGuardsHold) {
 }
 
 }  // namespace
+}  // namespace studio::testing

@@ -16,20 +16,14 @@
 
 #include "core/paths.h"
 #include "gui/qt_testing.h"
-#include "test_support.h"
 #include "test-service/test_service.h"
+#include "test_support.h"
 #include "view_fixture.h"
 
+namespace studio::testing {
 namespace {
 
 using gui::IdChain;
-using studio::Studio;
-using studio::StudioTab;
-using studio::testing::Json;
-using studio::testing::LanguageScope;
-using studio::testing::sample_server;
-using studio::testing::StudioView;
-using studio::testing::user_with_roles;
 
 constexpr std::uint32_t window_color = 0x1B1426;
 constexpr std::uint32_t panel_color = 0x271D35;
@@ -342,3 +336,4 @@ TEST(StudioScreenshots, AtTheMinimumSizeEverythingCanBeReachedAndRead) {
 }
 
 }  // namespace
+}  // namespace studio::testing

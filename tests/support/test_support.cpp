@@ -66,14 +66,22 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
 
 ScopedEnv::~ScopedEnv() { platform::set_env_var(name_, old_); }
 
-bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit, std::chrono::milliseconds step) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code ignored;
-        if (std::filesystem::exists(path, ignored)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(step);
     }
-    return false;
+    return true;
+}
+
+bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+    return wait_until(
+        [&] {
+            std::error_code ignored;
+            return std::filesystem::exists(path, ignored);
+        },
+        limit, std::chrono::milliseconds(5));
 }
 
 }  // namespace test_support

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// Asks `done` until it holds, waiting `step` between two asks, for at most `limit` of real time; true
+// when it held. For work on real threads and processes; timed rules run on a manual clock instead.
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30),
+                std::chrono::milliseconds step = std::chrono::milliseconds(2));
 
 // Waits up to `limit` for `path` to appear, looking every few milliseconds.
 bool wait_for_file(const std::filesystem::path& path,

@@ -5,6 +5,8 @@
 
 #include "x_session.h"
 
+#include "test_support.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
@@ -36,16 +38,17 @@ bool Child::ended() {
 }
 
 std::optional<int> Child::wait_for_exit(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
+    std::optional<int> code;
+    wait_until(
+        [&] {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) != pid) return false;
             pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(poll_step);
-    }
-    return std::nullopt;
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return true;
+        },
+        limit, poll_step);
+    return code;
 }
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int keep_fd,

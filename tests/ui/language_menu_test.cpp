@@ -10,13 +10,10 @@
 #include "ui/language_menu.h"
 #include "view_fixture.h"
 
+namespace ui::testing {
 namespace {
 
 using namespace gui;
-using ui::testing::changes;
-using ui::testing::LanguageScope;
-using ui::testing::Scratch;
-using ui::testing::ViewFixture;
 
 // A bar holding the menu at its right end; the bar logs the presses that reach it.
 AnyElement menu_bar(Scratch& s, Context<Scratch>& cx) {
@@ -170,3 +167,4 @@ TEST(LanguageMenu, PressesOpenAndCloseItAsTheyShould) {
 }
 
 }  // namespace
+}  // namespace ui::testing

@@ -235,6 +235,20 @@ TEST(OpenNoFollow, ReadsSeeksAndHoldsAFolderAgainstRemoval) {
     EXPECT_EQ(missing.error().kind, platform::ErrorKind::not_found);
 }
 
+TEST(ReadPlainFile, ReadsAPlainFileToTheBoundAndNoFolderOrDevice) {
+    TempFolder dir;
+    write_file(dir.path() / "data", "0123456789");
+    fs::create_directories(dir.path() / "app");
+    for (const auto links : {platform::Links::refuse, platform::Links::follow}) {
+        EXPECT_EQ(platform::read_plain_file(dir.path() / "data", 100, links).value(), "0123456789");
+        EXPECT_EQ(platform::read_plain_file(dir.path() / "data", 4, links).value(), "0123");
+        const auto folder = platform::read_plain_file(dir.path() / "app", 100, links);
+        ASSERT_FALSE(folder.has_value());
+        EXPECT_EQ(folder.error().kind, platform::ErrorKind::invalid_input);
+        EXPECT_FALSE(platform::read_plain_file(L"\\\\.\\NUL", 100, links).has_value()) << "a device is not read";
+    }
+}
+
 TEST(DirectoryListing, GivesEveryEntryOnceWithoutDotEntries) {
     TempFolder dir;
     write_file(dir.path() / "a.rpf", "");

@@ -359,17 +359,24 @@ TEST_F(WindowsProgram, SignsInPlaysThroughTheShortcutAndClosesWithExitCodeZero) 
         [&](const test_support::Picture& p) { return near(p.at(703, *swatch_y + 8), 0x2E8B57, 4); }, 30s);
     EXPECT_TRUE(chosen) << "the chosen colour did not reach the swatch";
     click_at(1150, 697);  // "Save changes"
-    const auto saved_deadline = std::chrono::steady_clock::now() + 30s;
-    while (service_.server("neon-harbour")->at("accent") != "2E8B57" && std::chrono::steady_clock::now() < saved_deadline)
-        std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(service_.server("neon-harbour")->at("accent"), "2E8B57") << "the chosen colour was not saved";
-    click_at(1174, 17);  // "Back to Launcher"
-    ASSERT_TRUE(wait_for_picture([](const test_support::Picture& p) { return !near(p.at(274, 127), 0xF58BC3); }, 30s))
-        << "the launcher did not come back from the Studio";
+    EXPECT_TRUE(test_support::wait_until([&] { return service_.server("neon-harbour")->at("accent") == "2E8B57"; }, 30s))
+        << "the chosen colour was not saved";
+    // "Back to Launcher", once the Studio has taken the save's answer and is no longer busy.
+    std::optional<test_support::Picture> back;
+    for (int tries = 0; tries < 10 && !back; ++tries) {
+        click_at(1174, 17);
+        back = wait_for_picture([&](const test_support::Picture& p) { return !first_tab(p); }, 3s);
+    }
+    ASSERT_TRUE(back) << "the launcher did not come back from the Studio";
 
     // The close button ends the program with exit code 0, and nothing of it is left running.
+    // A click that follows the last one within Wine's double-click time is sometimes not delivered as
+    // a click: the test waits past that time first.
+    std::this_thread::sleep_for(1s);
     click_at(window_width - 24, 18);
-    EXPECT_EQ(program_.wait_for_exit(program_deadline), 0);
+    EXPECT_EQ(program_.wait_for_exit(program_deadline), 0)
+        << (test_support::find_window(x_->display(), window_width, window_height) ? "its window is still open"
+                                                                                 : "its window is gone");
     EXPECT_TRUE(wine_->session_ends(60s)) << "a process of the session is still running";
 }
 

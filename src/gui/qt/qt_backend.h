@@ -35,48 +35,60 @@ std::string from_qstring(const QString& text);
 QStringList font_families(const std::string& family);
 QFont make_font(const Font& font, float size_px);
 
-// Decoded images cost 4 bytes a pixel: a 1920 × 1080 background is about 8 MB. Originals and
-// scaled copies together stay under this budget (about fifteen backgrounds with their copies) once
-// a frame ends.
+// Decoded images cost 4 bytes a pixel: a 1920 × 1080 background is about 8 MB, its copy at the size of
+// a city page a quarter of that. What the cache holds stays under this budget once a frame ends.
 inline constexpr std::size_t default_image_budget = std::size_t(128) << 20;
 
-// Images decoded once per file and scaled copies kept per target size and fit, under a byte
-// budget: when a frame ends, what was used least recently is dropped first, never what that frame
-// drew (a frame that needs more than the budget keeps it all until a later frame needs less).
-// Scaled copies not used in that frame or the one before are dropped anyway.
+// Images kept as copies at the size they are drawn, one per file, size and fit, under a byte budget. A
+// file's full-size picture is decoded to make a copy and let go when the frame that made it ends, so a
+// slideshow holds one copy per picture and decodes each picture once per size it is drawn at, however
+// often it comes round. When a frame ends, what was used least recently is dropped first until the
+// pixels fit the budget, never what that frame drew (a frame that needs more keeps it all until a later
+// frame needs less). A copy is also dropped when a copy of nearly its size replaces it (the element was
+// resized), and a decoded picture that no frame used in that frame or the one before.
 class ImageCache {
 public:
     explicit ImageCache(std::size_t budget_bytes = default_image_budget) : budget_(budget_bytes) {}
     // From now on files are decoded on job threads, off the paint path; `on_loaded` runs on the UI
     // thread whenever a decoded image has arrived. Without this, files are decoded when first asked.
     void decode_in_background(std::function<void()> on_loaded);
-    // Whether the file is decoded (or known to be unreadable). In the background mode the first
-    // request starts the decoding and answers false.
+    // Whether the file's picture is decoded (or known to be unreadable). In the background mode the
+    // first request starts the decoding and answers false.
     bool ready(const std::string& path);
     // The size of the file's image, known once it was decoded (and kept after its pixels are
     // dropped); nothing while it is decoding or when it cannot be read.
     std::optional<QSize> image_size(const std::string& path);
-    // The decoded image, or a null image when the file cannot be read (or is not decoded yet).
+    // The decoded full-size picture, or a null image when the file cannot be read (or is not decoded
+    // yet in the background mode).
     const QImage& original(const std::string& path);
     // The part of the image that `fit` shows, scaled to `size` device pixels; a null image when the
-    // file cannot be read or (in the background mode) its pixels are being decoded again.
+    // file cannot be read. In the background mode, while the picture is decoded for this size, the
+    // copy of the file and fit drawn last stands in (the painter stretches it), or a null image.
     const QImage& scaled(const std::string& path, QSize size, ObjectFit fit);
     std::size_t decoded_count() const { return decodes_; }
     std::size_t scaled_count() const { return scales_; }
-    // The pixels held now, originals and scaled copies.
+    // The pixels held now, decoded pictures and copies.
     std::size_t bytes() const { return bytes_; }
     std::size_t budget() const { return budget_; }
     bool holds_original(const std::string& path) const { return originals_.contains(path); }
+    std::size_t copy_count() const { return copies_.size(); }
     // The files found unreadable, in the order they were found.
     const std::vector<std::string>& unreadable() const { return unreadable_; }
-    // Ends a frame: drops the scaled copies of sizes no longer drawn, then what was used least
-    // recently until the pixels fit the budget.
+    // Ends a frame: lets go the pictures whose copies exist and those no longer drawn, then what was
+    // used least recently until the pixels fit the budget.
     void finish_frame();
 
 private:
     struct Entry {
         QImage image;
         std::uint64_t used = 0;  // the frame that used it last
+        bool copied = false;     // a copy was made of it
+    };
+    struct Copy {
+        QImage image;
+        std::uint64_t used = 0;
+        std::string path;
+        ObjectFit fit = ObjectFit::Fill;
     };
     struct Arrivals {
         std::mutex mutex;
@@ -85,13 +97,15 @@ private:
     };
     void take_arrivals();
     const QImage& store_original(const std::string& path, QImage image);
+    const QImage& make_copy(const std::string& path, const std::string& key, QSize size, ObjectFit fit);
+    const QImage& stand_in(const std::string& path, ObjectFit fit);
     void evict();
 
     std::size_t budget_;
     std::shared_ptr<Arrivals> arrivals_;
     std::unordered_set<std::string> pending_;
     std::unordered_map<std::string, Entry> originals_;
-    std::unordered_map<std::string, Entry> scaled_;
+    std::unordered_map<std::string, Copy> copies_;
     std::unordered_map<std::string, QSize> sizes_;  // invalid for a file that cannot be read
     std::vector<std::string> unreadable_;
     std::uint64_t frame_ = 1;

@@ -1,5 +1,6 @@
-// Images decoded once per file with scaled copies per size under a byte budget, and SVG icons
-// rasterised and tinted.
+// Images kept as copies at the size they are drawn, decoded from a bounded read of their file, and SVG
+// icons rasterised and tinted.
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
 #include <QSvgRenderer>
@@ -10,6 +11,7 @@
 #include "core/jobs.h"
 #include "core/paths.h"
 #include "gui/qt/qt_backend.h"
+#include "platform/fs.h"
 
 namespace gui::qt {
 
@@ -17,14 +19,45 @@ namespace {
 
 // Larger images are refused before anything is allocated for them.
 constexpr int max_image_side = 16384;
+// Far above the largest image the launcher stores (16 MiB); a file past it is not read.
+constexpr std::size_t max_image_file = std::size_t(64) << 20;
+// A copy of at least this share of another's width and height, of the same file and fit, replaces it.
+constexpr double replacing_share = 0.8;
 
+// Only a plain file is read, and only up to its bound: a pipe planted where an image was would block
+// the decoding for ever, a device read without end.
 QImage decode_file(const std::string& path) {
     QImage image;
-    QImageReader reader(to_qstring(path));
+    const auto bytes = platform::read_plain_file(core::path_from_utf8(path), max_image_file + 1, platform::Links::follow);
+    if (!bytes || bytes->size() > max_image_file) return image;
+    QByteArray data = QByteArray::fromRawData(bytes->data(), qsizetype(bytes->size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     QSize size = reader.size();
     if (size.isValid() && size.width() <= max_image_side && size.height() <= max_image_side) image = reader.read();
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Converted in place where the formats share a depth, instead of into a second full-size picture.
+    return std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+std::string copy_key(const std::string& path, QSize size, ObjectFit fit) {
+    std::string key = path;
+    key += '\0';
+    key += std::to_string(size.width()) + "x" + std::to_string(size.height()) + ":" + std::to_string(int(fit));
+    return key;
+}
+
+// The pixels of `area` (inside `image`) as an image of their own that shares the picture's memory; it
+// must not outlive `image`.
+QImage region_of(const QImage& image, QRect area) {
+    const uchar* first = image.constBits() + qsizetype(area.top()) * image.bytesPerLine() +
+                         qsizetype(area.left()) * (image.depth() / 8);
+    return QImage(first, area.width(), area.height(), image.bytesPerLine(), image.format());
+}
+
+bool nearly_as_large(QSize a, QSize b) {
+    return a.width() >= replacing_share * b.width() && b.width() >= replacing_share * a.width() &&
+           a.height() >= replacing_share * b.height() && b.height() >= replacing_share * a.height();
 }
 
 }  // namespace
@@ -58,6 +91,7 @@ const QImage& ImageCache::store_original(const std::string& path, QImage image) 
     bytes_ -= std::size_t(e.image.sizeInBytes());
     e.image = std::move(image);
     e.used = frame_;
+    e.copied = false;
     bytes_ += std::size_t(e.image.sizeInBytes());
     return e.image;
 }
@@ -135,62 +169,100 @@ const QImage& ImageCache::original(const std::string& path) {
 }
 
 const QImage& ImageCache::scaled(const std::string& path, QSize size, ObjectFit fit) {
-    std::string key = path;
-    key += '\0';
-    key += std::to_string(size.width()) + "x" + std::to_string(size.height()) + ":" + std::to_string(int(fit));
-    if (auto it = scaled_.find(key); it != scaled_.end()) {
+    std::string key = copy_key(path, size, fit);
+    if (auto it = copies_.find(key); it != copies_.end()) {
         it->second.used = frame_;
         return it->second.image;
     }
+    if (!ready(path)) return stand_in(path, fit);
+    return make_copy(path, key, size, fit);
+}
+
+const QImage& ImageCache::make_copy(const std::string& path, const std::string& key, QSize size, ObjectFit fit) {
     static const QImage none;
-    if (!ready(path)) return none;
     const QImage& source = original(path);
     if (source.isNull()) return none;
+    originals_[path].copied = true;
     ImagePlacement place =
         place_image({float(source.width()), float(source.height())}, {{0, 0}, {float(size.width()), float(size.height())}}, fit);
     QRect crop(int(std::lround(place.source.left())), int(std::lround(place.source.top())),
                std::max(1, int(std::lround(place.source.size.width))),
                std::max(1, int(std::lround(place.source.size.height))));
-    QImage part = fit == ObjectFit::Cover ? source.copy(crop) : source;
-    Entry& e = scaled_[std::move(key)];
-    e.image = part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    e.used = frame_;
-    bytes_ += std::size_t(e.image.sizeInBytes());
+    // The part that shows, as a view of the picture's own pixels rather than a copy of them (a crop that
+    // rounding took past an edge is copied, which pads it as before).
+    QImage part = source;
+    if (fit == ObjectFit::Cover) part = source.rect().contains(crop) ? region_of(source, crop) : source.copy(crop);
+    // The copies this one replaces: the element that drew them is now drawn at this size.
+    for (auto it = copies_.begin(); it != copies_.end();) {
+        const bool replaced = it->second.path == path && it->second.fit == fit && it->second.used < frame_ &&
+                              nearly_as_large(it->second.image.size(), size);
+        if (replaced) {
+            bytes_ -= std::size_t(it->second.image.sizeInBytes());
+            it = copies_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    Copy& copy = copies_[key];
+    // Scaling to the size it has already answers the same pixels, which must not stay those of the
+    // picture (a view of it, or shared with it): they are copied then.
+    copy.image = part.size() == size ? part.copy() : part.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    copy.used = frame_;
+    copy.path = path;
+    copy.fit = fit;
+    bytes_ += std::size_t(copy.image.sizeInBytes());
     ++scales_;
-    return e.image;
+    return copy.image;
+}
+
+const QImage& ImageCache::stand_in(const std::string& path, ObjectFit fit) {
+    static const QImage none;
+    Copy* latest = nullptr;
+    for (auto& [key, copy] : copies_) {
+        if (copy.path == path && copy.fit == fit && (!latest || copy.used > latest->used)) latest = &copy;
+    }
+    if (!latest) return none;
+    latest->used = frame_;
+    return latest->image;
 }
 
 void ImageCache::evict() {
     struct Candidate {
         std::uint64_t used;
-        bool scaled;
+        bool copy;
         std::string key;
     };
     std::vector<Candidate> candidates;
     for (const auto& [key, e] : originals_)
         if (e.used < frame_ && !e.image.isNull()) candidates.push_back({e.used, false, key});
-    for (const auto& [key, e] : scaled_)
-        if (e.used < frame_) candidates.push_back({e.used, true, key});
-    // Least recently used first; between equals, a scaled copy, which is cheaper to make again.
+    for (const auto& [key, c] : copies_)
+        if (c.used < frame_) candidates.push_back({c.used, true, key});
+    // Least recently used first; between equals, a decoded picture, which holds the most pixels.
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return a.used != b.used ? a.used < b.used : a.scaled > b.scaled;
+        return a.used != b.used ? a.used < b.used : a.copy < b.copy;
     });
     for (const auto& c : candidates) {
         if (bytes_ <= budget_) break;
-        auto& map = c.scaled ? scaled_ : originals_;
-        auto it = map.find(c.key);
-        bytes_ -= std::size_t(it->second.image.sizeInBytes());
-        map.erase(it);
+        if (c.copy) {
+            auto it = copies_.find(c.key);
+            bytes_ -= std::size_t(it->second.image.sizeInBytes());
+            copies_.erase(it);
+        } else {
+            auto it = originals_.find(c.key);
+            bytes_ -= std::size_t(it->second.image.sizeInBytes());
+            originals_.erase(it);
+        }
     }
 }
 
 void ImageCache::finish_frame() {
     take_arrivals();
-    // A scaled copy is for one size on screen: once a frame and the next did without it (the window
-    // was resized, the page changed), it is unlikely to be drawn again.
-    std::erase_if(scaled_, [&](const auto& entry) {
-        if (entry.second.used + 1 >= frame_) return false;
-        bytes_ -= std::size_t(entry.second.image.sizeInBytes());
+    // A picture is decoded to make its copies; once they are made, or once no frame draws it, its
+    // pixels go (a file that cannot be read stays known as such).
+    std::erase_if(originals_, [&](const auto& entry) {
+        const Entry& e = entry.second;
+        if (e.image.isNull() || (!e.copied && e.used + 1 >= frame_)) return false;
+        bytes_ -= std::size_t(e.image.sizeInBytes());
         return true;
     });
     if (bytes_ > budget_) evict();

@@ -6,11 +6,12 @@
 
 #include "gui/gui.h"
 #include "i18n/i18n.h"
+#include "main/views/main_blocks.h"
+#include "main/views/status_summary.h"
+#include "main/views/theme.h"
 #include "main/views/views.h"
 #include "ui/blocks.h"
 #include "ui/palette.h"
-#include "ui/status_summary.h"
-#include "ui/theme.h"
 
 namespace launcher {
 
@@ -27,33 +28,26 @@ gui::Div ring(float inset, float size, std::uint32_t accent, float alpha) {
         .top(px(inset))
         .right(px(inset))
         .size(px(size))
-        .rounded(px(9999))
-        .border(1)
-        .border_color(rgb(accent).with_alpha(alpha / 255));
-}
-
-gui::Div dot(std::uint32_t color) { return gui::div().size(rem(0.5f)).flex_none().rounded(px(9999)).bg(rgb(color)); }
-
-gui::Div page_button(const char* id, std::string_view label) {
-    return ui::button(id, label).hover(ui::button_hover()).active(ui::button_press());
+        .rounded_full()
+        .border(1, rgb(accent).with_alpha(alpha / 255));
 }
 
 gui::Div slide_controls(std::uint64_t index, std::uint64_t count, Cx& cx) {
     auto arrow = [](const char* id, const char* glyph) {
-        return page_button(id, glyph).size(px(30)).p(px(0)).flex().items_center().justify_center();
+        return ui::button_with_looks(id, glyph).size(px(30)).p(px(0)).flex().items_center().justify_center();
     };
     return gui::div()
         .flex_none()
         .flex_row()
         .items_center()
         .gap(rem(0.5f))
-        .child(arrow("previous-background", "‹").on_click(launcher_click<&Launcher::previous_background>(cx, index, count)))
+        .child(arrow("previous-background", "‹").on_click(gui::bind<&Launcher::previous_background>(cx, index, count)))
         .child(gui::div()
                    .id("slide-counter")
                    .text_size(rem(0.75f))
                    .text_color(rgb(ui::text_color))
                    .child(std::to_string(index + 1) + " / " + std::to_string(count)))
-        .child(arrow("next-background", "›").on_click(launcher_click<&Launcher::next_background>(cx, index, count)));
+        .child(arrow("next-background", "›").on_click(gui::bind<&Launcher::next_background>(cx, index, count)));
 }
 
 gui::Div top_row(const Launcher& launcher, const model::Server& server, const ui::ThemeColors& colors, std::uint64_t index,
@@ -76,7 +70,7 @@ gui::Div top_row(const Launcher& launcher, const model::Server& server, const ui
                               .id("status-pill")
                               .p_y(rem(0.5f))
                               .p_x(rem(0.75f))
-                              .rounded(px(9999))
+                              .rounded_full()
                               .bg(rgba(0x00000044))
                               .flex_row()
                               .items_center()
@@ -84,7 +78,7 @@ gui::Div top_row(const Launcher& launcher, const model::Server& server, const ui
                               .gap(rem(0.5f))
                               .text_size(rem(0.75f))
                               .text_color(rgb(ui::text_color))
-                              .child(dot(summary.dot))
+                              .child(ui::dot(rem(0.5f), summary.dot))
                               .child(summary.label));
     if (count >= 2) row.child(slide_controls(index, count, cx));
     return row;
@@ -131,13 +125,13 @@ gui::Div button_row(const Launcher& launcher, const model::Server& server, const
                               .p_y(rem(1))
                               .text_size(rem(1.125f))
                               .font_weight(gui::FontWeight::bold())
-                              .on_click(launcher_click<&Launcher::on_play>(cx)))
-                   .child(page_button("favorite", favorite ? "♥" : "♡").p_y(rem(1)).on_click(launcher_click<&Launcher::toggle_favorite>(cx)))
+                              .on_click(gui::bind<&Launcher::on_play>(cx)))
+                   .child(ui::button_with_looks("favorite", favorite ? "♥" : "♡").p_y(rem(1)).on_click(gui::bind<&Launcher::toggle_favorite>(cx)))
                    .child(gui::div().flex_1());
     if (ui::has_discord_invite(server)) {
-        row.child(page_button("server-discord", i18n::tr("Discord")).text_size(rem(0.75f)).on_click(launcher_click<&Launcher::on_server_discord>(cx)));
+        row.child(ui::button_with_looks("server-discord", i18n::tr("Discord")).text_size(rem(0.75f)).on_click(gui::bind<&Launcher::on_server_discord>(cx)));
     }
-    return std::move(row).child(page_button("rules", i18n::tr("City rules")).text_size(rem(0.75f)).on_click(launcher_click<&Launcher::show_rules>(cx)));
+    return std::move(row).child(ui::button_with_looks("rules", i18n::tr("City rules")).text_size(rem(0.75f)).on_click(gui::bind<&Launcher::show_rules>(cx)));
 }
 
 }  // namespace
@@ -193,8 +187,7 @@ gui::Div city_page(const Launcher& launcher, Cx& cx) {
                     .relative()
                     .overflow_hidden()
                     .rounded(rem(1))
-                    .border(1)
-                    .border_color(rgb(ui::line_color))
+                    .border(1, rgb(ui::line_color))
                     .bg(gui::linear_gradient(125, gui::color_stop(rgb(colors.background), 0), gui::color_stop(rgb(colors.background_end), 1)))
                     .child(ring(-70, 360, colors.accent, 24))
                     .child(ring(-10, 240, colors.accent, 32));

@@ -4,10 +4,11 @@
 
 #include "gui/gui.h"
 #include "i18n/i18n.h"
+#include "main/views/legal_dialog.h"
+#include "main/views/main_blocks.h"
 #include "main/views/views.h"
 #include "ui/blocks.h"
 #include "ui/language_menu.h"
-#include "ui/legal_dialog.h"
 #include "ui/palette.h"
 
 namespace launcher {
@@ -18,8 +19,8 @@ using gui::rgb;
 
 namespace {
 
-gui::Div window_button(const char* id, const char* glyph) {
-    return ui::button(id, glyph).size(px(24)).p(px(0)).rounded(rem(0.375f)).flex().items_center().justify_center().text_size(px(11));
+gui::Div window_button(gui::Div button) {
+    return std::move(button).size(px(24)).p(px(0)).rounded(rem(0.375f)).flex().items_center().justify_center().text_size(px(11));
 }
 
 gui::Div update_button(const Launcher& launcher, const model::Release& release, Cx& cx) {
@@ -33,57 +34,33 @@ gui::Div update_button(const Launcher& launcher, const model::Release& release, 
         .flex()
         .items_center()
         .text_size(px(11))
-        .on_click(launcher_click<&Launcher::on_install_launcher_update>(cx));
-}
-
-// The language menu's presses and choices, bound to the Launcher's weak handle.
-ui::LanguageMenuHandlers header_language_handlers(Cx& cx) {
-    auto weak = cx.weak_entity();
-    return {
-        .toggle = [weak](bool was_open, gui::Window&, gui::App& app) {
-            (void)weak.update(app, [&](Launcher& l, Cx& cx) { l.toggle_menu(header_language_menu, was_open, cx); });
-        },
-        .close = [weak](gui::Window&, gui::App& app) {
-            (void)weak.update(app, [&](Launcher& l, Cx& cx) { l.close_menu(cx); });
-        },
-        .choose = [weak](std::string_view code, gui::Window&, gui::App& app) {
-            (void)weak.update(app, [&](Launcher& l, Cx& cx) { l.choose_language(code, cx); });
-        },
-    };
+        .on_click(gui::bind<&Launcher::on_install_launcher_update>(cx));
 }
 
 }  // namespace
 
 gui::Div header_bar(const Launcher& launcher, Cx& cx) {
-    auto bar = gui::div()
-                   .id("header")
-                   .h(px(36))
-                   .flex_none()
-                   .p_x(rem(0.75f))
-                   .flex_row()
-                   .items_center()
+    auto bar = ui::title_bar("header", ui::window_color)
                    .gap(px(6))
-                   .bg(rgb(ui::window_color))
-                   .border_b(1)
-                   .border_color(rgb(ui::line_color))
-                   .window_drag_area()
                    .child(ui::app_mark(18).rounded(rem(0.375f)))
                    .child(gui::div().flex_1().flex_row().items_center().gap(rem(0.75f)).child(
                        gui::div().text_size(px(12)).font_weight(gui::FontWeight::extra_bold()).child("ORLO")));
     if (launcher.update) bar.child(update_button(launcher, *launcher.update, cx));
     const bool menu_open = launcher.open_menu == header_language_menu;
     return std::move(bar)
-        .child(ui::language_menu("header-language", menu_open, header_language_handlers(cx)))
-        .child(window_button("minimize", "−").hover(ui::button_hover()).active(ui::button_press()).on_click(
+        .child(ui::language_menu("header-language", menu_open,
+                                  ui::language_menu_handlers<&Launcher::toggle_menu, &Launcher::close_menu,
+                                                             &Launcher::choose_language>(cx, header_language_menu)))
+        .child(window_button(ui::button_with_looks("minimize", "−")).on_click(
             [](const gui::ClickEvent&, gui::Window& window, gui::App&) { window.minimize(); }))
-        .child(window_button("close", "×").hover(ui::close_button_hover()).on_click(
+        .child(window_button(ui::button("close", "×").hover(ui::close_button_hover())).on_click(
             [](const gui::ClickEvent&, gui::Window& window, gui::App&) { window.remove_window(); }));
 }
 
 gui::AnyElement legal_screen(const Launcher& launcher, LegalKind kind, Cx& cx) {
     return ui::window_root()
         .child(header_bar(launcher, cx))
-        .child(ui::legal_dialog_body(kind, launcher_click<&Launcher::close_legal>(cx)));
+        .child(ui::legal_dialog_body(kind, gui::bind<&Launcher::close_legal>(cx)));
 }
 
 }  // namespace launcher

@@ -4,10 +4,11 @@
 
 #include "gui/gui.h"
 #include "i18n/i18n.h"
+#include "main/views/main_blocks.h"
+#include "main/views/status_summary.h"
 #include "main/views/views.h"
 #include "ui/blocks.h"
 #include "ui/palette.h"
-#include "ui/status_summary.h"
 
 namespace launcher {
 
@@ -17,13 +18,9 @@ using gui::rgb;
 
 namespace {
 
-gui::Div panel() {
-    return gui::div().rounded(rem(0.75f)).bg(rgb(ui::panel_color)).border(1).border_color(rgb(ui::line_color)).flex_col();
-}
+constexpr std::uint32_t content_scrim_color = 0x000000BB;  // alpha 187/255
 
-gui::Div muted(std::string_view text) {
-    return gui::div().text_size(rem(0.75f)).text_color(rgb(ui::muted_color)).child(std::string(text));
-}
+gui::Div panel() { return ui::card().flex_col(); }
 
 gui::Div entry_card(const model::Entry& entry) {
     auto card = gui::div()
@@ -33,13 +30,12 @@ gui::Div entry_card(const model::Entry& entry) {
                     .p(rem(1.25f))
                     .rounded(rem(0.75f))
                     .bg(rgb(ui::raised_color))
-                    .border(1)
-                    .border_color(rgb(ui::line_color));
+                    .border(1, rgb(ui::line_color));
     if (!entry.category.empty())
         card.child(gui::div().text_size(rem(0.75f)).text_color(rgb(ui::accent_color)).child(entry.category));
     return std::move(card)
         .child(gui::div().text_size(rem(1.125f)).font_weight(gui::FontWeight::bold()).child(entry.title))
-        .child(gui::div().text_size(rem(0.875f)).line_height(px(23)).text_color(rgb(ui::muted_color)).child(entry.body));
+        .child(ui::muted_text(entry.body, rem(0.875f)).line_height(px(23)));
 }
 
 }  // namespace
@@ -57,59 +53,36 @@ gui::Div status_panel(const Launcher& launcher) {
         .flex_none()
         .gap(rem(0.5f))
         .p(rem(1))
-        .child(muted(i18n::tr("Server status")))
+        .child(ui::muted_text(i18n::tr("Server status")))
         .child(gui::div()
                    .flex_row()
                    .items_center()
                    .gap(rem(0.5f))
-                   .child(gui::div().size(rem(0.5f)).flex_none().rounded(px(9999)).bg(rgb(summary.dot)))
+                   .child(ui::dot(rem(0.5f), summary.dot))
                    .child(gui::div().id("status-label").font_weight(gui::FontWeight::bold()).child(summary.label)))
-        .child(gui::div()
-                   .id("status-detail")
-                   .max_h(px(34))
-                   .overflow_hidden()
-                   .text_size(rem(0.75f))
-                   .line_height(px(17))
-                   .text_color(rgb(ui::muted_color))
-                   .child(summary.detail));
+        .child(ui::muted_text(summary.detail).id("status-detail").max_h(px(34)).overflow_hidden().line_height(px(17)));
 }
 
 gui::Div updates_panel(const Launcher& launcher, Cx& cx) {
     const model::Server& server = page_server(launcher);
-    auto header = gui::div()
-                      .flex_row()
-                      .items_center()
-                      .justify_between()
-                      .child(muted(i18n::tr("Server updates")))
-                      .child(ui::button("updates", i18n::tr("View all"))
+    auto header = ui::spread_row()
+                      .child(ui::muted_text(i18n::tr("Server updates")))
+                      .child(ui::button_with_looks("updates", i18n::tr("View all"))
                                  .p_y(rem(0.25f))
                                  .p_x(rem(0.75f))
                                  .text_size(rem(0.75f))
-                                 .hover(ui::button_hover())
-                                 .active(ui::button_press())
-                                 .on_click(launcher_click<&Launcher::show_updates>(cx)));
+                                 .on_click(gui::bind<&Launcher::show_updates>(cx)));
     auto updates = panel().id("updates-panel").flex_1().min_w(px(0)).gap(rem(0.75f)).p(rem(1.25f)).child(std::move(header));
     if (!server.updates.empty()) {
         const model::Entry& latest = server.updates.front();
         return std::move(updates)
             .child(gui::div().text_size(rem(1.125f)).font_weight(gui::FontWeight::bold()).truncate().child(latest.title))
-            .child(gui::div()
-                       .id("update-preview")
-                       .flex_1()
-                       .min_h(px(0))
-                       .overflow_y_scroll()
-                       .text_size(rem(0.875f))
-                       .text_color(rgb(ui::muted_color))
-                       .child(latest.body));
+            .child(ui::muted_text(latest.body, rem(0.875f)).id("update-preview").flex_1().min_h(px(0)).overflow_y_scroll());
     }
     return std::move(updates)
         .child(gui::div().text_size(rem(0.875f)).child(std::string(i18n::tr("Before you play"))))
-        .child(gui::div()
-                   .text_size(rem(0.75f))
-                   .line_height(px(20))
-                   .text_color(rgb(ui::muted_color))
-                   .child(std::string(i18n::tr(
-                       "The launcher starts FiveM for you. Any running FiveM instance will be restarted when you press Play."))));
+        .child(ui::muted_text(i18n::tr("The launcher starts FiveM for you. Any running FiveM instance will be restarted when you press Play."))
+                   .line_height(px(20)));
 }
 
 gui::Div content_overlay(const Launcher& launcher, Cx& cx) {
@@ -131,30 +104,16 @@ gui::Div content_overlay(const Launcher& launcher, Cx& cx) {
                       .h(px(570))
                       .gap(rem(0.75f))
                       .p(rem(1.5f))
-                      .child(gui::div()
-                                 .flex_row()
-                                 .items_center()
-                                 .justify_between()
+                      .child(ui::spread_row()
                                  .child(gui::div()
                                             .id("content-title")
                                             .text_size(rem(1.5f))
                                             .font_weight(gui::FontWeight::bold())
                                             .child(std::string(rules ? i18n::tr("City rules") : i18n::tr("Server updates"))))
-                                 .child(ui::button("close-content", i18n::tr("Close"))
-                                            .hover(ui::button_hover())
-                                            .active(ui::button_press())
-                                            .on_click(launcher_click<&Launcher::close_content>(cx))))
+                                 .child(ui::button_with_looks("close-content", i18n::tr("Close"))
+                                            .on_click(gui::bind<&Launcher::close_content>(cx))))
                       .child(std::move(list));
-    return gui::div()
-        .id("content-overlay")
-        .absolute()
-        .inset(px(0))
-        .bg(gui::rgba(0x000000BB))
-        .flex()
-        .items_center()
-        .justify_center()
-        .block_mouse()
-        .child(std::move(dialog));
+    return ui::scrim(gui::rgba(content_scrim_color)).id("content-overlay").child(std::move(dialog));
 }
 
 }  // namespace launcher

@@ -4,10 +4,11 @@
 
 #include "gui/gui.h"
 #include "i18n/i18n.h"
+#include "main/views/legal_dialog.h"
+#include "main/views/main_blocks.h"
 #include "main/views/views.h"
 #include "studio/studio.h"
 #include "ui/blocks.h"
-#include "ui/legal_dialog.h"
 #include "ui/palette.h"
 
 namespace launcher {
@@ -44,15 +45,15 @@ gui::AnyElement sign_in_panel(const Launcher& launcher, Cx& cx) {
                        .justify_center()
                        .items_center()
                        .text_center()
-                       .on_click(launcher_click<&Launcher::on_discord_sign_in>(cx));
+                       .on_click(gui::bind<&Launcher::on_discord_sign_in>(cx));
     auto legal_links = gui::div()
                            .flex_row()
                            .flex_wrap()
                            .items_center()
                            .justify_center()
                            .gap(rem(0.5f))
-                           .child(ui::legal_link_item(0, LegalKind::Terms, launcher_click<&Launcher::open_legal>(cx, LegalKind::Terms)))
-                           .child(ui::legal_link_item(1, LegalKind::Privacy, launcher_click<&Launcher::open_legal>(cx, LegalKind::Privacy)));
+                           .child(ui::legal_link_item(0, LegalKind::Terms, gui::bind<&Launcher::open_legal>(cx, LegalKind::Terms)))
+                           .child(ui::legal_link_item(1, LegalKind::Privacy, gui::bind<&Launcher::open_legal>(cx, LegalKind::Privacy)));
     auto column = gui::div()
                       .w(px(320))
                       .flex_col()
@@ -77,32 +78,23 @@ gui::AnyElement sign_in_panel(const Launcher& launcher, Cx& cx) {
 
 gui::AnyElement catalog_state_panel(const Launcher& launcher, Cx& cx) {
     auto state_button = [](const char* id, std::string_view label, gui::EventHandler<gui::ClickEvent> on_click) {
-        return ui::button(id, label).hover(ui::button_hover()).active(ui::button_press()).on_click(std::move(on_click));
+        return ui::button_with_looks(id, label).on_click(std::move(on_click));
     };
-    auto card = gui::div()
+    auto card = ui::card()
                     .w(px(540))
                     .flex_col()
                     .items_center()
                     .gap(rem(1.25f))
                     .p(rem(2.5f))
-                    .rounded(rem(0.75f))
-                    .bg(rgb(ui::panel_color))
-                    .border(1)
-                    .border_color(rgb(ui::line_color))
                     .child(ui::app_mark(64))
                     .child(gui::div()
                                .id("catalog-title")
                                .text_size(rem(1.5f))
                                .child(std::string(launcher.catalog_rx ? i18n::tr("Loading servers…") : i18n::tr("No servers available"))))
-                    .child(gui::div()
-                               .id("catalog-status")
-                               .text_size(rem(0.875f))
-                               .text_center()
-                               .text_color(rgb(ui::muted_color))
-                               .child(i18n::translate(launcher.status)))
-                    .child(state_button("empty-retry", i18n::tr("Reload"), launcher_click<&Launcher::on_empty_retry>(cx)))
-                    .child(state_button("empty-studio", i18n::tr("Manage servers"), launcher_click<&Launcher::on_manage_servers>(cx)))
-                    .child(state_button("empty-logout", i18n::tr("Sign out"), launcher_click<&Launcher::on_sign_out>(cx)));
+                    .child(ui::muted_text(i18n::translate(launcher.status), rem(0.875f)).id("catalog-status").text_center())
+                    .child(state_button("empty-retry", i18n::tr("Reload"), gui::bind<&Launcher::on_empty_retry>(cx)))
+                    .child(state_button("empty-studio", i18n::tr("Manage servers"), gui::bind<&Launcher::on_manage_servers>(cx)))
+                    .child(state_button("empty-logout", i18n::tr("Sign out"), gui::bind<&Launcher::on_sign_out>(cx)));
     return ui::window_root()
         .child(header_bar(launcher, cx))
         .child(gui::div().flex_1().flex_row().items_center().justify_center().child(std::move(card)));
@@ -143,14 +135,7 @@ gui::Div footer_bar(const Launcher& launcher) {
         .items_center()
         .gap(rem(1))
         .child(gui::div().text_size(rem(0.75f)).text_color(rgb(ui::accent_color)).child("ORLO"))
-        .child(gui::div()
-                   .id("status")
-                   .flex_1()
-                   .min_w(px(0))
-                   .text_size(rem(0.75f))
-                   .text_color(rgb(ui::muted_color))
-                   .truncate()
-                   .child(i18n::translate(launcher.status)));
+        .child(ui::muted_text(i18n::translate(launcher.status)).id("status").flex_1().min_w(px(0)).truncate());
 }
 
 }  // namespace launcher

@@ -5,10 +5,11 @@
 #include "core/unicode.h"
 #include "gui/gui.h"
 #include "i18n/i18n.h"
+#include "main/views/main_blocks.h"
+#include "main/views/search.h"
 #include "main/views/views.h"
 #include "ui/blocks.h"
 #include "ui/palette.h"
-#include "ui/search.h"
 
 namespace launcher {
 
@@ -18,24 +19,14 @@ using gui::rgb;
 
 namespace {
 
-constexpr std::uint32_t selected_card_color = 0x43243E;
 constexpr std::uint32_t selected_card_border_color = 0xB36B9A;
 
 gui::Div sidebar_button(const char* id, std::string_view label) {
-    return ui::button(id, label).text_size(rem(0.75f)).hover(ui::button_hover()).active(ui::button_press());
+    return ui::button_with_looks(id, label).text_size(rem(0.75f));
 }
 
 gui::Div logo_box(const model::Server& server, bool selected) {
-    auto box = gui::div()
-                   .size(px(42))
-                   .flex_none()
-                   .rounded(rem(0.5f))
-                   .bg(rgb(ui::raised_color))
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .font_weight(gui::FontWeight::bold())
-                   .text_color(rgb(selected ? ui::accent_color : ui::text_color));
+    auto box = ui::mark_box(42).text_color(rgb(selected ? ui::accent_color : ui::text_color));
     if (server.logo_path) return std::move(box).child(gui::img(*server.logo_path).size(px(38)).object_fit(gui::ObjectFit::Contain));
     return std::move(box).child(ui::name_initials(server.name));
 }
@@ -43,35 +34,15 @@ gui::Div logo_box(const model::Server& server, bool selected) {
 }  // namespace
 
 gui::Div server_card(const model::Server& server, std::uint64_t position, bool selected, Cx& cx) {
-    const std::uint32_t background = selected ? selected_card_color : ui::panel_color;
+    const std::uint32_t background = selected ? ui::selected_row_color : ui::panel_color;
     const std::uint32_t border = selected ? selected_card_border_color : ui::panel_color;
-    return gui::div()
-        .id("city", position)
-        .flex_none()
+    return ui::server_row(gui::ElementId("city", position), background, border, logo_box(server, selected),
+                          gui::div().font_weight(gui::FontWeight::bold()).child(server.name),
+                          gui::div().truncate().child(i18n::translate_default_text(server.category)))
         .w_full()
-        .flex_row()
-        .items_center()
-        .gap(rem(0.75f))
-        .p(rem(0.75f))
-        .rounded(rem(0.5f))
-        .border(1)
-        .border_color(rgb(border))
-        .bg(rgb(background))
         .cursor_pointer()
         .hover(ui::row_hover())
-        .on_click(launcher_click<&Launcher::select_server>(cx, position, server.id))
-        .child(logo_box(server, selected))
-        .child(gui::div()
-                   .flex_1()
-                   .min_w(px(0))
-                   .flex_col()
-                   .gap(rem(0.25f))
-                   .child(gui::div().text_size(rem(0.875f)).font_weight(gui::FontWeight::bold()).truncate().child(server.name))
-                   .child(gui::div()
-                              .text_size(rem(0.75f))
-                              .text_color(rgb(ui::muted_color))
-                              .truncate()
-                              .child(i18n::translate_default_text(server.category))));
+        .on_click(gui::bind<&Launcher::select_server>(cx, position, server.id));
 }
 
 gui::Div server_sidebar(const Launcher& launcher, Cx& cx) {
@@ -89,30 +60,24 @@ gui::Div server_sidebar(const Launcher& launcher, Cx& cx) {
         list.child(server_card(server, position, position == launcher.selected, cx));
     }
     if (shown == 0) {
-        list.child(gui::div()
+        list.child(ui::muted_text(searching ? i18n::tr("No servers match your search") : i18n::tr("None yet"), rem(0.875f))
                        .id("server-list-empty")
-                       .p(rem(0.75f))
-                       .text_size(rem(0.875f))
-                       .text_color(rgb(ui::muted_color))
-                       .child(std::string(searching ? i18n::tr("No servers match your search") : i18n::tr("None yet"))));
+                       .p(rem(0.75f)));
     }
 
     const std::string total = std::to_string(launcher.servers.size());
     const std::string count = !searching && !launcher.favorites_only ? total : std::to_string(shown) + " / " + total;
-    auto title_row = gui::div()
-                         .flex_row()
-                         .items_center()
-                         .justify_between()
+    auto title_row = ui::spread_row()
                          .child(gui::div().text_size(rem(0.875f)).font_weight(gui::FontWeight::bold()).child(std::string(i18n::tr("Servers"))))
-                         .child(gui::div().id("server-count").text_size(rem(0.75f)).text_color(rgb(ui::muted_color)).child(count));
+                         .child(ui::muted_text(count).id("server-count"));
     auto account = gui::div()
                        .border_t(1)
                        .border_color(rgb(ui::line_color))
                        .pt(rem(1))
                        .flex_col()
                        .gap(rem(0.5f))
-                       .child(sidebar_button("manage", i18n::tr("Manage servers")).on_click(launcher_click<&Launcher::on_manage_servers>(cx)))
-                       .child(sidebar_button("sign-out", i18n::tr("Sign out")).on_click(launcher_click<&Launcher::on_sign_out>(cx)));
+                       .child(sidebar_button("manage", i18n::tr("Manage servers")).on_click(gui::bind<&Launcher::on_manage_servers>(cx)))
+                       .child(sidebar_button("sign-out", i18n::tr("Sign out")).on_click(gui::bind<&Launcher::on_sign_out>(cx)));
     return gui::div()
         .id("sidebar")
         .w(px(238))
@@ -127,7 +92,7 @@ gui::Div server_sidebar(const Launcher& launcher, Cx& cx) {
         .child(gui::div().id("search").child(launcher.search_input))
         .child(sidebar_button("favorites-filter", launcher.favorites_only ? i18n::tr("♥ Saved") : i18n::tr("♡ Favorites"))
                    .p_y(rem(0.5f))
-                   .on_click(launcher_click<&Launcher::toggle_favorites_filter>(cx)))
+                   .on_click(gui::bind<&Launcher::toggle_favorites_filter>(cx)))
         .child(std::move(list))
         .child(std::move(account));
 }

@@ -1,26 +1,14 @@
 // The builders of the main window's screens, each a short function from the Launcher's state to an
-// element tree, and the listener builders that bind clicks to the Launcher through its weak handle.
+// element tree; their listeners bind the Launcher's handlers with `gui::bind`.
 #pragma once
 
-#include <functional>
-#include <tuple>
-#include <utility>
-
+#include "gui/bind.h"
 #include "gui/element.h"
 #include "main/launcher.h"
 
 namespace launcher {
 
 using Cx = Launcher::Cx;
-
-// A click listener that runs `Method` on the Launcher with `args` (copies taken when the frame was
-// built); once the Launcher is gone the click does nothing.
-template <auto Method, typename... Args>
-gui::EventHandler<gui::ClickEvent> launcher_click(const Cx& cx, Args... args) {
-    return cx.listener([... args = std::move(args)](Launcher& launcher, const gui::ClickEvent&, gui::Window&, Cx& cx) {
-        std::invoke(Method, launcher, args..., cx);
-    });
-}
 
 // The window's screens.
 gui::AnyElement sign_in_panel(const Launcher& launcher, Cx& cx);

@@ -134,6 +134,14 @@ OsResult<File> open_no_follow(const std::filesystem::path& path, OpenAs kind) {
     return File(fd);
 }
 
+OsResult<File> open_following(const std::filesystem::path& path, OpenAs kind) {
+    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (kind == OpenAs::directory) flags |= O_DIRECTORY;
+    const int fd = open_retrying(path.c_str(), flags);
+    if (fd == -1) return fail_errno();
+    return File(fd);
+}
+
 OsResult<File> create_new_file(const std::filesystem::path& path) {
     const int fd =
         open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);

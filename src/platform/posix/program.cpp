@@ -1,8 +1,6 @@
 // The running program, random temporary folders and the installer start on Linux.
 #include "platform/program.h"
 
-#include <cstdlib>
-
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,7 +95,5 @@ core::Status start_installer(const std::filesystem::path& installer, const std::
     command.arguments = arguments;
     return start_detached(command);
 }
-
-void exit_at_once(int code) { std::quick_exit(code); }
 
 }  // namespace platform

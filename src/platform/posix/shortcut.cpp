@@ -162,18 +162,14 @@ std::expected<std::string, ShortcutFailure> write_shortcut(const Shortcut& short
 }
 
 core::Status open_shortcut(const std::filesystem::path& file) {
-    auto handle = open_no_follow(file, OpenAs::file);
-    if (!handle) return std::unexpected(handle.error().error);
-    std::string text(max_shortcut_size, '\0');
-    const auto count = handle->read_full(text.data(), text.size());
-    if (!count) return std::unexpected(count.error().error);
-    text.resize(*count);
-    const auto target = entry_value(text, target_key);
+    const auto text = read_plain_file(file, max_shortcut_size, Links::refuse);
+    if (!text) return std::unexpected(text.error().error);
+    const auto target = entry_value(*text, target_key);
     if (!target || target->empty()) return core::fail("The shortcut names no program");
     Command command;
     command.program = core::path_from_utf8(*target);
-    command.arguments = split_arguments(entry_value(text, arguments_key).value_or(std::string()));
-    if (auto folder = entry_value(text, working_dir_key); folder && !folder->empty()) {
+    command.arguments = split_arguments(entry_value(*text, arguments_key).value_or(std::string()));
+    if (auto folder = entry_value(*text, working_dir_key); folder && !folder->empty()) {
         command.working_dir = core::path_from_utf8(*folder);
     }
     return start_detached(command);

@@ -173,6 +173,20 @@ OsResult<File> open_no_follow(const std::filesystem::path& path, OpenAs kind) {
     return File(as_int(handle));
 }
 
+OsResult<File> open_following(const std::filesystem::path& path, OpenAs kind) {
+    const bool folder = kind == OpenAs::directory;
+    const DWORD share = folder ? FILE_SHARE_READ | FILE_SHARE_WRITE : share_all;
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return os_fail_last();
+    File file(as_int(handle));
+    // A pipe or a device reached through a link reports itself as no disk file; it is never read.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return platform::os_fail(ErrorKind::invalid_input, core::Error("Not a regular file"));
+    }
+    return file;
+}
+
 OsResult<File> create_new_file(const std::filesystem::path& path) {
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -1,4 +1,5 @@
-// The allocator's set-up on Windows: its heap keeps no per-thread arenas, so there is nothing to cap.
+// The allocator's set-up on Windows: its heap keeps no per-thread arenas and hands large blocks back to
+// the system when they are freed, so there is nothing to cap or fix.
 #include "platform/memory.h"
 
 namespace platform {

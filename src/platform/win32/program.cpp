@@ -2,7 +2,6 @@
 #define _CRT_RAND_S  // rand_s: the CRT's front to the system's random number generator
 #include "platform/program.h"
 
-#include <cstdlib>
 #include <vector>
 
 #include <stdlib.h>
@@ -100,7 +99,5 @@ core::Status start_installer(const std::filesystem::path& installer,
     command.arguments = arguments;
     return start_detached(command);
 }
-
-void exit_at_once(int code) { std::_Exit(code); }
 
 }  // namespace platform

@@ -1,12 +1,12 @@
 // Theme colours of a city page.
-#include "ui/theme.h"
+#include "main/views/theme.h"
 
 #include <array>
 #include <string_view>
 
 #include "core/unicode.h"
 #include "service/session.h"
-#include "ui/blocks.h"
+#include "ui/color_text.h"
 #include "ui/palette.h"
 
 namespace ui {

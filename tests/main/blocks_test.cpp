@@ -1,5 +1,5 @@
-// The building blocks and looks: the theme colour parser, the standard and coloured buttons, the app
-// mark, the window root's font per language, and what each named look changes.
+// The main window's building blocks and looks: the standard and coloured buttons, the app mark,
+// the window root's font per language, and what each named look changes (the language menu's too).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,10 +7,12 @@
 
 #include "gui/gui.h"
 #include "gui/testing.h"
-#include "ui/blocks.h"
+#include "main/views/main_blocks.h"
+#include "ui/language_menu.h"
 #include "ui/palette.h"
-#include "view_fixture.h"
+#include "ui/view_fixture.h"
 
+namespace launcher::testing {
 namespace {
 
 using namespace gui;
@@ -18,45 +20,6 @@ using ui::testing::changes;
 using ui::testing::LanguageScope;
 using ui::testing::Scratch;
 using ui::testing::ViewFixture;
-
-TEST(ParseHexColor, ReadsHexadecimalTextsAndFallsBackOnAnythingElse) {
-    constexpr std::uint32_t fallback = 0x123456;
-    struct Case {
-        const char* text;
-        std::uint32_t expected;
-    } cases[] = {
-        {"#F58BC3", 0xF58BC3},
-        {"F58BC3", 0xF58BC3},
-        {"##F58BC3", 0xF58BC3},
-        {"+F58BC3", 0xF58BC3},
-        {"#+f58bc3", 0xF58BC3},
-        {"f58BC3", 0xF58BC3},
-        {"00000000F58BC3", 0xF58BC3},
-        {"FFFFFFFF", 0xFFFFFFFF},
-        {"F58", 0xF58},
-        {"FFF58BC3", 0xFFF58BC3},
-        {"", fallback},
-        {"###", fallback},
-        {"+", fallback},
-        {"-", fallback},
-        {"##+", fallback},
-        {"#-", fallback},
-        {"-F58BC3", fallback},
-        {"#-1", fallback},
-        {"++F58BC3", fallback},
-        {"+#F58BC3", fallback},
-        {" F58BC3", fallback},
-        {"F58BC3 ", fallback},
-        {"GG0000", fallback},
-        {"F58BC3!", fallback},
-        {"100000000", fallback},
-        {"F58BÇ3", fallback},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(ui::parse_hex_color(c.text, fallback), c.expected);
-    }
-}
 
 TEST(Button, HasTheStandardLookBlocksTheMouseAndHoldsOnlyItsLabel) {
     ViewFixture f([](Scratch&, Context<Scratch>&) { return div().size_full().child(ui::button("manage", "Manage servers")); });
@@ -213,3 +176,4 @@ TEST(Looks, ChangeWhatTheirTableSays) {
 }
 
 }  // namespace
+}  // namespace launcher::testing

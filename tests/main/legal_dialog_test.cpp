@@ -7,9 +7,10 @@
 #include "gui/gui.h"
 #include "gui/testing.h"
 #include "legal/legal.h"
-#include "ui/legal_dialog.h"
-#include "view_fixture.h"
+#include "main/views/legal_dialog.h"
+#include "ui/view_fixture.h"
 
+namespace launcher::testing {
 namespace {
 
 using namespace gui;
@@ -101,3 +102,4 @@ TEST(LegalLinks, ArePlainLinksThatLightUpAndOpenTheirDocument) {
 }
 
 }  // namespace
+}  // namespace launcher::testing

@@ -1,9 +1,10 @@
 // The legal dialog's body and links.
-#include "ui/legal_dialog.h"
+#include "main/views/legal_dialog.h"
 
 #include <string>
 
 #include "i18n/i18n.h"
+#include "main/views/main_blocks.h"
 #include "ui/blocks.h"
 #include "ui/palette.h"
 
@@ -20,16 +21,13 @@ gui::Div legal_dialog_body(legal::LegalKind kind, gui::EventHandler<gui::ClickEv
                             .flex_col()
                             .gap(rem(0.25f))
                             .child(gui::div().text_size(rem(1.5f)).font_weight(gui::FontWeight::bold()).child(std::string(legal::title(kind))))
-                            .child(gui::div()
-                                       .text_size(rem(0.75f))
-                                       .text_color(rgb(muted_color))
-                                       .child(i18n::tr_args("Updated {0}", {legal_date})));
+                            .child(muted_text(i18n::tr_args("Updated {0}", {legal_date})));
     auto title_row = gui::div()
                          .flex_row()
                          .items_center()
                          .gap(rem(1))
                          .child(std::move(title_column))
-                         .child(button("close-legal", i18n::tr("Close")).hover(button_hover()).active(button_press()).on_click(std::move(on_close)));
+                         .child(button_with_looks("close-legal", i18n::tr("Close")).on_click(std::move(on_close)));
     auto sections = gui::div()
                         .id("legal-scroll", static_cast<std::uint64_t>(kind))
                         .flex_1()
@@ -46,21 +44,17 @@ gui::Div legal_dialog_body(legal::LegalKind kind, gui::EventHandler<gui::ClickEv
         .gap(rem(1))
         .child(std::move(title_row))
         .child(std::move(sections))
-        .child(gui::div().text_size(rem(0.75f)).text_color(rgb(muted_color)).child(std::string(legal::contact_address())));
+        .child(muted_text(legal::contact_address()));
 }
 
 gui::Div legal_section_card(const model::Section& section) {
-    return gui::div()
+    return card()
         .p(rem(1.25f))
-        .rounded(rem(0.75f))
-        .bg(rgb(panel_color))
-        .border(1)
-        .border_color(rgb(line_color))
         .flex_col()
         .gap(rem(0.75f))
         .flex_none()
         .child(gui::div().text_size(rem(1.125f)).font_weight(gui::FontWeight::bold()).child(section.heading))
-        .child(gui::div().text_size(rem(0.875f)).line_height(px(24)).text_color(rgb(muted_color)).child(section.body));
+        .child(muted_text(section.body, rem(0.875f)).line_height(px(24)));
 }
 
 gui::Div legal_link_item(std::uint64_t position, legal::LegalKind kind, gui::EventHandler<gui::ClickEvent> on_click) {

@@ -1,5 +1,5 @@
 // The status line's label, detail and dot colour per probe result.
-#include "ui/status_summary.h"
+#include "main/views/status_summary.h"
 
 #include <string_view>
 #include <variant>

@@ -1,5 +1,5 @@
 // Server search and initials over UTF-8 text, with ICU's full lower-case mapping.
-#include "ui/search.h"
+#include "main/views/search.h"
 
 #include <vector>
 

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "i18n/i18n.h"
-#include "ui/search.h"
-#include "ui/status_summary.h"
-#include "ui/theme.h"
-#include "view_fixture.h"
+#include "main/views/search.h"
+#include "main/views/status_summary.h"
+#include "main/views/theme.h"
+#include "ui/view_fixture.h"
 
+namespace launcher::testing {
 namespace {
 
 using ui::testing::LanguageScope;
@@ -180,3 +181,4 @@ TEST(StatusSummary, GivesLabelDetailAndDotPerStatus) {
 }
 
 }  // namespace
+}  // namespace launcher::testing
