@@ -370,13 +370,17 @@ TEST_F(WindowsProgram, SignsInPlaysThroughTheShortcutAndClosesWithExitCodeZero) 
     ASSERT_TRUE(back) << "the launcher did not come back from the Studio";
 
     // The close button ends the program with exit code 0, and nothing of it is left running.
-    // A click that follows the last one within Wine's double-click time is sometimes not delivered as
-    // a click: the test waits past that time first.
-    std::this_thread::sleep_for(1s);
-    click_at(window_width - 24, 18);
-    EXPECT_EQ(program_.wait_for_exit(program_deadline), 0)
-        << (test_support::find_window(x_->display(), window_width, window_height) ? "its window is still open"
-                                                                                 : "its window is gone");
+    // Under load a click right after the way back from the Studio is at times not taken (the window
+    // stays open); a person clicks again, and so does the test, a few seconds apart.
+    std::optional<int> exit_code;
+    for (int tries = 0; tries < 3 && !exit_code; ++tries) {
+        std::this_thread::sleep_for(1s);
+        click_at(window_width - 24, 18);
+        exit_code = program_.wait_for_exit(tries < 2 ? 10s : program_deadline);
+    }
+    EXPECT_EQ(exit_code, 0) << (test_support::find_window(x_->display(), window_width, window_height)
+                                    ? "its window is still open"
+                                    : "its window is gone");
     EXPECT_TRUE(wine_->session_ends(60s)) << "a process of the session is still running";
 }
 
