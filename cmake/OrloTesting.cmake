@@ -2,10 +2,24 @@
 #
 # One GoogleTest executable labelled <module>, with the one test main. Natively its tests are
 # registered with CTest one by one; in the Windows build the whole executable is one CTest test, so
-# Wine starts once per executable.
+# Wine starts once per executable, and Qt's offscreen platform there, which reads fonts from one
+# folder of files, gets the Noto fonts.
 include(GoogleTest)
 if(NOT TARGET GTest::gtest)
   find_package(GTest REQUIRED)
+endif()
+
+if(CMAKE_CROSSCOMPILING)
+  set(ORLO_TEST_FONT_DIR ${CMAKE_BINARY_DIR}/test-fonts)
+  file(MAKE_DIRECTORY ${ORLO_TEST_FONT_DIR})
+  file(GLOB orlo_test_fonts /usr/share/fonts/truetype/noto/NotoSans-*.ttf /usr/share/fonts/truetype/noto/NotoSansThai-*.ttf
+    /usr/share/fonts/truetype/noto/NotoSansSymbols*.ttf /usr/share/fonts/opentype/noto/NotoSansCJK-*.ttc)
+  foreach(font IN LISTS orlo_test_fonts)
+    get_filename_component(font_name ${font} NAME)
+    if(NOT EXISTS ${ORLO_TEST_FONT_DIR}/${font_name})
+      file(CREATE_LINK ${font} ${ORLO_TEST_FONT_DIR}/${font_name} SYMBOLIC)
+    endif()
+  endforeach()
 endif()
 
 function(orlo_add_test module name)
@@ -15,7 +29,8 @@ function(orlo_add_test module name)
   orlo_link_test_main(${name})
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS ${module} TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES LABELS ${module} TIMEOUT 300
+      ENVIRONMENT "ORLO_TEST_QT_FONT_DIR=${ORLO_TEST_FONT_DIR}")
   else()
     gtest_discover_tests(${name}
       PROPERTIES LABELS ${module}

@@ -1,8 +1,10 @@
 // Image fit (contain and cover) and the image cache: copies kept per size, each picture decoded once
 // per size it is drawn at, and only plain files read.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -218,8 +220,9 @@ TEST_F(ImageCacheTest, AFileThatCannotBeReadIsTriedOnceAndReported) {
     EXPECT_EQ(cache.unreadable().size(), 1u);
 }
 
+#ifndef _WIN32
 // A pipe planted where an image was once blocked its decoding for ever (on the paint path itself where
-// files are decoded when first asked).
+// files are decoded when first asked). Windows has no named pipes in folders.
 TEST_F(ImageCacheTest, APipeWhereAnImageWasIsNeverReadAndBlocksNothing) {
     const auto pipe = dir_->path() / "pipe.webp";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -235,6 +238,7 @@ TEST_F(ImageCacheTest, APipeWhereAnImageWasIsNeverReadAndBlocksNothing) {
     EXPECT_TRUE(decoding.get());
     EXPECT_EQ(cache.unreadable(), std::vector<std::string>{path});
 }
+#endif
 
 // Images of 512 × 512 pixels, 1 MiB each once decoded and as copies of their own size, under a budget
 // of 4 MiB.

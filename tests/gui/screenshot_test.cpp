@@ -3,6 +3,7 @@
 // SVG, an image with cover, group opacity and an ellipsis.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QImage>
 #include <filesystem>
 
@@ -141,12 +142,12 @@ TEST(Screenshot, IsTheRenderedPictureWrittenWhereTheScreenshotFolderPoints) {
     Window& w = t.open_window({64, 32}, [](Window&, App&) {
         return AnyView{0, [](Window&, App&) { return AnyElement(div().size_full().bg(rgb(0x271D35)).child(div().w(px(16)).h_full().bg(rgb(0xFFB0D9)))); }};
     });
-    unsetenv("ORLO_SCREENSHOT_DIR");
+    qunsetenv("ORLO_SCREENSHOT_DIR");
     QImage unwritten = screenshot(w, "strip");
     EXPECT_FALSE(std::filesystem::exists(dir / "strip.png"));
-    setenv("ORLO_SCREENSHOT_DIR", core::path_to_utf8(dir).c_str(), 1);
+    qputenv("ORLO_SCREENSHOT_DIR", QByteArray::fromStdString(core::path_to_utf8(dir)));
     QImage shot = screenshot(w, "strip");
-    unsetenv("ORLO_SCREENSHOT_DIR");
+    qunsetenv("ORLO_SCREENSHOT_DIR");
     QImage written(QString::fromStdString(core::path_to_utf8(dir / "strip.png")));
     ASSERT_FALSE(written.isNull());
     EXPECT_EQ(written.convertToFormat(QImage::Format_ARGB32), shot.convertToFormat(QImage::Format_ARGB32));

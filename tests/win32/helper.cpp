@@ -2,8 +2,11 @@
 // for a test; copied under another name it stands in for a program Wine lacks or for FiveM:
 //   "powershell*.exe"  writes the shortcut named by ORLO_FIVEM_SHORTCUT with what it was given;
 //                      "*fail*" instead reports an error and exits 1, "*hang*" never finishes;
-//   "FiveM*.exe"       sleeps until it is terminated;
+//   "FiveM*.exe"       records its arguments beside itself and sleeps until it is terminated;
 //   any other name     records its arguments beside itself in "<name>.record".
+// With ORLO_TEST_SHELL=windows (the real program's test) PowerShell writes a real shortcut through
+// IShellLinkW, as WScript.Shell does, and "explorer.exe" opens its argument with ShellExecuteExW, as
+// Explorer does for a shortcut, besides recording its arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,7 +15,10 @@
 // <windows.h> first: the other Win32 headers build on its types.
 // clang-format off
 #include <windows.h>
+#include <objbase.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 // clang-format on
 
 #include "platform/fs.h"
@@ -97,6 +103,54 @@ void print(DWORD stream, const std::string& text) {
 // Stand-ins are killed by the tests; this only keeps a forgotten one from living on.
 constexpr DWORD longest_sleep_ms = 120'000;
 
+std::wstring wide_env(const wchar_t* name) {
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
+    return std::wstring(buffer.data(), length);
+}
+
+bool windows_shell() { return env(L"ORLO_TEST_SHELL") == "windows"; }
+
+// What WScript.Shell's CreateShortcut and Save do with the launcher's three variables.
+bool write_real_shortcut() {
+    const std::wstring target = wide_env(L"ORLO_FIVEM_EXE");
+    const std::wstring file = wide_env(L"ORLO_FIVEM_SHORTCUT");
+    const std::wstring arguments = wide_env(L"ORLO_FIVEM_ARGS");
+    const std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return false;
+    IShellLinkW* link = nullptr;
+    bool saved = false;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+        link->SetPath(target.c_str());
+        link->SetArguments(arguments.c_str());
+        link->SetWorkingDirectory(folder.c_str());
+        IPersistFile* persist = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+            saved = SUCCEEDED(persist->Save(file.c_str(), TRUE));
+            persist->Release();
+        }
+        link->Release();
+    }
+    CoUninitialize();
+    return saved;
+}
+
+// Explorer opening a shortcut: the shell resolves it and starts its target.
+bool shell_open(const std::wstring& file) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    SHELLEXECUTEINFOW info;
+    ZeroMemory(&info, sizeof(info));
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOASYNC;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    const bool opened = ShellExecuteExW(&info);
+    CoUninitialize();
+    return opened;
+}
+
 int powershell(const std::vector<std::wstring>& args, const std::wstring& name) {
     const std::string text = record(args);
     if (name.find(L"fail") != std::wstring::npos) {
@@ -106,6 +160,13 @@ int powershell(const std::vector<std::wstring>& args, const std::wstring& name) 
     if (name.find(L"hang") != std::wstring::npos) {
         write_whole(own_path() + L".record", text);
         Sleep(longest_sleep_ms);
+        return 0;
+    }
+    if (windows_shell()) {
+        if (!write_real_shortcut()) {
+            print(STD_ERROR_HANDLE, "cannot write the shortcut");
+            return 2;
+        }
         return 0;
     }
     std::vector<wchar_t> target(32768);
@@ -119,6 +180,84 @@ int powershell(const std::vector<std::wstring>& args, const std::wstring& name) 
     return 0;
 }
 
+struct ColorDialogSearch {
+    HWND dialog = nullptr;
+    HWND owner = nullptr;
+};
+
+// The colour dialog of another process of this session: a dialog window with the colour edits.
+BOOL CALLBACK find_color_dialog(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<ColorDialogSearch*>(context);
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    constexpr int red_edit = 706;
+    if (process != GetCurrentProcessId() && std::wstring(name) == L"#32770" && IsWindowVisible(window) &&
+        GetDlgItem(window, red_edit) != nullptr) {
+        search->dialog = window;
+        search->owner = GetWindow(window, GW_OWNER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// What a person does in the colour dialog: types the colour's red, green and blue into its edits and
+// presses OK. Records the owner's process and size beside itself, so the test sees who owns the dialog.
+int choose_color(const std::wstring& hex) {
+    const unsigned long rgb = std::wcstoul(hex.c_str(), nullptr, 16);
+    ColorDialogSearch search;
+    for (int tries = 0; tries < 300 && !search.dialog; ++tries) {
+        EnumWindows(find_color_dialog, reinterpret_cast<LPARAM>(&search));
+        if (!search.dialog) Sleep(100);
+    }
+    if (!search.dialog) {
+        print(STD_ERROR_HANDLE, "no colour dialog");
+        return 3;
+    }
+    RECT owner_rect{};
+    DWORD owner_process = 0;
+    GetWindowThreadProcessId(search.owner, &owner_process);
+    GetWindowRect(search.owner, &owner_rect);
+    constexpr int edits[] = {706, 707, 708};
+    const unsigned values[] = {unsigned(rgb >> 16) & 0xFF, unsigned(rgb >> 8) & 0xFF, unsigned(rgb) & 0xFF};
+    for (int i = 0; i < 3; ++i) SetDlgItemInt(search.dialog, edits[i], values[i], FALSE);
+    PostMessageW(search.dialog, WM_COMMAND, IDOK, 0);
+    const std::string report = "owner-pid=" + std::to_string(owner_process) + "\nowner-size=" +
+                               std::to_string(owner_rect.right - owner_rect.left) + "x" +
+                               std::to_string(owner_rect.bottom - owner_rect.top) + "\n";
+    return write_whole(own_path() + L".record", report) ? 0 : 2;
+}
+
+// Whether the font family is installed and has a glyph for every character of `text`.
+int has_glyphs(const std::wstring& family, const std::wstring& text) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    LOGFONTW wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(wanted.lfFaceName, family.c_str(), LF_FACESIZE);
+    HFONT font = CreateFontIndirectW(&wanted);
+    HGDIOBJ previous = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    std::vector<WORD> glyphs(text.size());
+    const DWORD mapped = GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                                          GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    DeleteDC(dc);
+    if (lower(face) != lower(family)) {
+        print(STD_ERROR_HANDLE, "no font " + utf8(family) + ", only " + utf8(face));
+        return 4;
+    }
+    for (const WORD glyph : glyphs) {
+        if (mapped == GDI_ERROR || glyph == 0xFFFF) {
+            print(STD_ERROR_HANDLE, utf8(family) + " lacks glyphs of " + utf8(text));
+            return 5;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -128,8 +267,13 @@ int main() {
 
     if (name.starts_with(L"powershell")) return powershell(args, name);
     if (name.starts_with(L"fivem")) {
+        write_whole(path + L".record", record(args));
         Sleep(longest_sleep_ms);
         return 0;
+    }
+    if (name == L"explorer.exe" && windows_shell()) {
+        const bool recorded = write_whole(path + L".record", record(args));
+        return recorded && args.size() > 1 && shell_open(args[1]) ? 0 : 2;
     }
     if (name != L"win32_helper.exe") return write_whole(path + L".record", record(args)) ? 0 : 2;
 
@@ -181,6 +325,8 @@ int main() {
         Sleep(longest_sleep_ms);
         return 0;
     }
+    if (mode == L"choose-color" && args.size() > 2) return choose_color(args[2]);
+    if (mode == L"glyphs" && args.size() > 3) return has_glyphs(args[2], args[3]);
     print(STD_ERROR_HANDLE, "unknown mode");
     return 64;
 }

@@ -310,6 +310,17 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The demo of `./dev run`: three cities (the first owned by the demo player, the second edited by
+// them) whose FiveM status endpoints are services of their own, kept alive by the Demo, and a demo
+// player whose sign-ins approve themselves after 3 s.
+struct Demo {
+    std::string user_id;
+    std::string owned_city;
+    std::string edited_city;
+    std::vector<std::unique_ptr<TestService>> fivem_servers;
+};
+Demo add_demo(TestService& service);
+
 // A Server record with all fifteen keys in declared order and the defaults of a new server.
 Json make_server(std::string id, std::string name, std::string address,
                            std::string accent = "F58BC3");

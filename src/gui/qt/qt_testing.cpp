@@ -63,7 +63,11 @@ void expect_glyphs_of(const Node& node) {
 
 QApplication& qt_app() {
     static QApplication* app = [] {
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Wine hands its programs no QT_ variables: the Windows build's suites name the one folder
+        // of fonts that the offscreen platform reads in ORLO_TEST_QT_FONT_DIR instead.
+        if (!qEnvironmentVariableIsSet("QT_QPA_FONTDIR") && qEnvironmentVariableIsSet("ORLO_TEST_QT_FONT_DIR"))
+            qputenv("QT_QPA_FONTDIR", qgetenv("ORLO_TEST_QT_FONT_DIR"));
         qInstallMessageHandler(fail_on_qt_warning);
         static int argc = 1;
         static char name[] = "gui-tests";

@@ -41,13 +41,9 @@ constexpr StandIn stand_ins[] = {
 
 // Whether the family is worth asking for. Every font asks for its whole list of families, and
 // fontconfig spends a long time looking for each one that is not installed before it gives up; so
-// where the Windows fonts are usually missing, each is looked up once in the list of installed
-// families and left out when it is not there. On Windows they are there, and kept.
+// each is looked up once in the list of installed families and left out when it is not there. On
+// Windows they usually are there, and kept.
 bool ask_for(const StandIn& s) {
-#ifdef _WIN32
-    (void)s;
-    return true;
-#else
     // The list itself, not hasFamily: that first resolves the name as an alias through fontconfig,
     // which is the very search to avoid.
     static const std::vector<bool> installed = [] {
@@ -58,7 +54,6 @@ bool ask_for(const StandIn& s) {
         return out;
     }();
     return installed[std::size_t(&s - stand_ins)];
-#endif
 }
 
 }  // namespace
