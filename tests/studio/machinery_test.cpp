@@ -271,6 +271,10 @@ TEST_F(MachineryTest, EverySessionExpiredEndsInTheEventOnce) {
         {"member change", {"PUT", "/api/servers/alpha/members/*"}, [](StudioTest& t) {
              t.act([](Studio& s, gui::Window&, Studio::Cx& cx) { s.start_member_change(member_id, "editor", cx); });
          }},
+        // The change was made; the list read after it answers 401.
+        {"member list after a change", {"GET", "/api/servers/alpha/members"}, [](StudioTest& t) {
+             t.act([](Studio& s, gui::Window&, Studio::Cx& cx) { s.start_member_change(member_id, "editor", cx); });
+         }},
         {"logo upload", {"PUT", "/api/servers/alpha/logo"}, [](StudioTest& t) {
              t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); });
              t.answer_prompt({t.image_file("logo.webp", test_service::images::webp(32, 32))});

@@ -301,6 +301,100 @@ TEST_F(AgainstService, BackgroundsUploadWithOneFailingFileThenRemoval) {
     EXPECT_EQ(svc.background("alpha", first), std::nullopt);
 }
 
+// The service made the change and only reading it back failed: the user learns that it was made, so
+// as not to make it again, and what failed after it.
+TEST_F(AgainstService, AChangeMadeIsReportedAsMadeWhenWhatFollowsItFails) {
+    struct Case {
+        const char* name;
+        std::function<void(AgainstService&)> arrange;  // the fault after the change
+        std::function<void(AgainstService&)> change;
+        std::string status;
+        std::function<bool(AgainstService&)> made;  // the service holds the change
+    };
+    // A file where the backgrounds' cache folder belongs.
+    const fs::path cache_folder = cache_.path() / "OrloLauncher" / "backgrounds";
+    const auto blocked_cache = [&](AgainstService&) { test_support::write_file(cache_folder, "not a folder"); };
+    const std::string cache_reason = "The image cache folder " + cache_folder.string() + " is not a folder";
+    const auto members_down = [](AgainstService& t) {
+        t.svc.set_fault({"GET", "/api/servers/alpha/members"}, Fault::error(500, "Down"));
+    };
+    const std::vector<Case> cases = {
+        {"member added", members_down,
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) {
+                 s.on_add_member(w, cx);
+                 std::get<studio::StudioModal::MemberEditor>(s.modal->modal.value).user_id = studio::new_input(member_id, cx);
+             });
+             t.submit();
+         },
+         "Member access changed, but the member list could not be reloaded: Down",
+         [](AgainstService& t) { return t.svc.members("alpha").size() == 1; }},
+        {"member revoked",
+         [members_down](AgainstService& t) {
+             t.svc.set_member("alpha", member_id, "editor");
+             members_down(t);
+         },
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) {
+                 s.ask_remove_member(member_id, w, cx);
+                 s.confirm_remove_member(w, cx);
+             });
+         },
+         "Member access changed, but the member list could not be reloaded: Down",
+         [](AgainstService& t) { return t.svc.members("alpha").empty(); }},
+        {"logo uploaded", [](AgainstService& t) { t.svc.set_fault({"GET", "/api/servers"}, Fault::error(500, "Down")); },
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); });
+             t.answer_prompt({t.image_file("logo.webp", test_service::images::webp(64, 64))});
+         },
+         "Logo updated, but the server could not be reloaded: Down",
+         [](AgainstService& t) { return t.svc.logo("alpha").has_value(); }},
+        {"logo removed, the server gone from the list",
+         [](AgainstService& t) { t.svc.set_fault({"GET", "/api/servers"}, Fault::json(200, Json{{"servers", Json::array()}})); },
+         [](AgainstService& t) { t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_remove_logo(w, cx); }); },
+         "Logo updated, but the server could not be reloaded: Server not found",
+         [](AgainstService& t) { return !t.svc.logo("alpha").has_value(); }},
+        {"background removed", blocked_cache,
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_remove_background("bg-1", w, cx); });
+         },
+         "Background image removed, but the previews could not be loaded: " + cache_reason,
+         [](AgainstService& t) {
+             return !t.svc.background("alpha", "bg-1") &&
+                    t.read([](const Studio& s) { return s.form->draft.backgrounds.size() == 1; });
+         }},
+        {"backgrounds uploaded", blocked_cache,
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_backgrounds(w, cx); });
+             t.answer_prompt({t.image_file("c.webp", test_service::images::webp(32, 32))});
+         },
+         "Background images uploaded, but the previews could not be loaded: " + cache_reason,
+         [](AgainstService& t) {
+             return (*t.svc.server("alpha"))["backgrounds"].size() == 3 &&
+                    t.read([](const Studio& s) { return s.form->draft.backgrounds.size() == 3; });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        svc.clear_faults();
+        fs::remove_all(cache_.path() / "OrloLauncher");
+        svc.clear_servers();
+        put_server("alpha");
+        svc.set_logo("alpha", test_service::images::webp(32, 32));
+        svc.add_background("alpha", "bg-1", test_service::images::webp(32, 32));
+        svc.add_background("alpha", "bg-2", test_service::images::webp(32, 32));
+        open_server("alpha");
+        c.arrange(*this);
+        c.change(*this);
+        ASSERT_TRUE(busy());
+        finish_job();
+        EXPECT_EQ(status(), c.status);
+        EXPECT_TRUE(c.made(*this));
+        EXPECT_FALSE(read([](const Studio& s) { return s.modal.has_value() || s.modal_submitting; }));
+        EXPECT_TRUE(events().empty());
+    }
+}
+
 TEST_F(AgainstService, FileAnswerForAServerNoLongerOpenUploadsNothing) {
     put_server("alpha");
     put_server("beta");
