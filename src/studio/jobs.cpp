@@ -28,12 +28,15 @@ core::Result<core::json::Value> request(const JobContext& context, std::string_v
     return service::api_request(context.api_url, context.token, method, path, body);
 }
 
-// The answer read as the stored server with its logo cached (a logo that cannot be fetched is only
-// missing), sent as Saved.
-void send_saved(JobContext& context, const core::Result<core::json::Value>& answer) {
+// The answer read as the stored server `server_id` with its logo cached (a logo that cannot be
+// fetched is only missing), sent as Saved.
+void send_saved(JobContext& context, std::string_view server_id, const core::Result<core::json::Value>& answer) {
     if (!answer) return send_error(context, answer.error());
     auto server = model::Server::from_json_value(*answer);
     if (!server) return send_error(context, server.error());
+    if (server->id != server_id) {
+        return send_error(context, core::Error("The service answered with another server. Reload to check the result."));
+    }
     (void)service::cache_logo(context.api_url, *server);
     send(context, StudioJobResult{StudioJobResult::Saved{std::move(*server)}});
 }
@@ -94,15 +97,15 @@ void load_job(JobContext context) {
     send(context, StudioJobResult{StudioJobResult::Loaded{std::move(*me), std::move(servers)}});
 }
 
-void save_job(JobContext context, std::string method, std::string path, core::json::Value body) {
-    send_saved(context, request(context, method, path, body));
+void save_job(JobContext context, std::string server_id, std::string method, std::string path, core::json::Value body) {
+    send_saved(context, server_id, request(context, method, path, body));
 }
 
 void create_server_job(JobContext context, std::string owner_id, model::Server server) {
     core::json::Value body = core::json::Value::object();
     body["owner_id"] = std::move(owner_id);
     body["server"] = server.to_json_value();
-    send_saved(context, request(context, "POST", "/api/servers", body));
+    send_saved(context, server.id, request(context, "POST", "/api/servers", body));
 }
 
 void members_job(JobContext context, std::string path) {

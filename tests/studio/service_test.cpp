@@ -395,6 +395,40 @@ TEST_F(AgainstService, AChangeMadeIsReportedAsMadeWhenWhatFollowsItFails) {
     }
 }
 
+// An answer for another server stored nothing the Studio can show: it is no success, and the form
+// keeps the edits.
+TEST_F(AgainstService, ASaveAnsweredWithAnotherServerFails) {
+    put_server("alpha", "Alpha");
+    put_server("beta", "Beta");
+    const std::string refused = "The service answered with another server. Reload to check the result.";
+    svc.set_fault({"PUT", "/api/servers/alpha"}, Fault::json(200, *svc.server("beta")));
+    open_server("alpha");
+    type("name", "Alpha renamed");
+    act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_save(w, cx); });
+    finish_job();
+    EXPECT_EQ(status(), refused);
+    EXPECT_EQ(text("name"), "Alpha renamed");
+    EXPECT_TRUE(read([](const Studio& s) {
+        return s.form->draft.id == "alpha" && s.form->draft.name == "Alpha" && s.servers.size() == 2 &&
+               s.servers[0].id == "alpha" && s.servers[1].name == "Beta";
+    }));
+
+    // A new server answered as another one: the dialog stays, with the reason.
+    svc.set_fault({"POST", "/api/servers"}, Fault::json(200, *svc.server("beta")));
+    open(admin_token_, admin_id, "Admin");
+    finish_job();
+    act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_create_server(w, cx); });
+    act([](Studio& s, gui::Window&, Studio::Cx& cx) {
+        auto& form = std::get<studio::StudioModal::CreateServer>(s.modal->modal.value).form;
+        const studio::FormText typed[] = {{"id", "fresh"}, {"name", "Fresh"}};
+        studio::create_form_inputs(typed, form.inputs, cx);
+    });
+    submit();
+    finish_job();
+    EXPECT_EQ(read([](const Studio& s) { return s.modal ? s.modal->error : "(closed)"; }), refused);
+    EXPECT_FALSE(read([](const Studio& s) { return s.form.has_value(); }));
+}
+
 TEST_F(AgainstService, FileAnswerForAServerNoLongerOpenUploadsNothing) {
     put_server("alpha");
     put_server("beta");
