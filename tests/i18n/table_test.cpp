@@ -16,7 +16,7 @@
 namespace {
 
 // The English keys in the order the lookups rely on.
-constexpr std::array<std::string_view, 306> expected_keys{
+constexpr std::array<std::string_view, 308> expected_keys{
     "Welcome to ORLO",
     "Sign in to choose a city and start your story",
     "Waiting for Discord approval…",
@@ -323,6 +323,8 @@ constexpr std::array<std::string_view, 306> expected_keys{
     "Background image removed, but the previews could not be loaded: {0}",
     "Background images uploaded, but the previews could not be loaded: {0}",
     "The service answered with another server. Reload to check the result.",
+    "Nothing was uploaded: that server is no longer open",
+    "Nothing was uploaded: another request was still running",
 };
 
 struct GivenRow {
@@ -371,8 +373,8 @@ TEST(TranslationTable, EveryLineEndsWithCarriageReturnAndLineFeed) {
         ASSERT_GT(at, 0u);
         EXPECT_EQ(text[at - 1], '\r') << "line " << lines;
     }
-    EXPECT_EQ(lines, 306u);
-    EXPECT_EQ(std::ranges::count(text, '\r'), 306);
+    EXPECT_EQ(lines, 308u);
+    EXPECT_EQ(std::ranges::count(text, '\r'), 308);
     EXPECT_TRUE(core::is_valid_utf8(text));
 }
 

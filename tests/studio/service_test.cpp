@@ -429,17 +429,53 @@ TEST_F(AgainstService, ASaveAnsweredWithAnotherServerFails) {
     EXPECT_FALSE(read([](const Studio& s) { return s.form.has_value(); }));
 }
 
-TEST_F(AgainstService, FileAnswerForAServerNoLongerOpenUploadsNothing) {
+// Files chosen for a server that is no longer open, or while another request runs, are not sent, and
+// the status line says why.
+TEST_F(AgainstService, FilesThatCannotGoUpAreNotSentAndTheStatusSaysWhy) {
+    using Step = std::function<void(AgainstService&)>;
+    const struct Prompt {
+        const char* name;
+        Step open;
+    } prompts[] = {
+        {"logo", [](AgainstService& t) { t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); }); }},
+        {"backgrounds",
+         [](AgainstService& t) { t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_backgrounds(w, cx); }); }},
+    };
+    const struct Case {
+        const char* name;
+        Step meanwhile;  // what happens while the prompt is open
+        const char* status;
+    } cases[] = {
+        {"another server opened",
+         [](AgainstService& t) { t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_server_row(s.servers[1], w, cx); }); },
+         "Nothing was uploaded: that server is no longer open"},
+        {"the form closed by a reload", [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_reload(w, cx); });
+             t.finish_job();
+         },
+         "Nothing was uploaded: that server is no longer open"},
+        {"another request running", [](AgainstService& t) {
+             t.svc.set_fault({"GET", "/api/me"}, Fault::slow(120'000ms).once());
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_reload(w, cx); });
+         },
+         "Nothing was uploaded: another request was still running"},
+    };
     put_server("alpha");
     put_server("beta");
-    open_server("alpha");
-    act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); });
-    act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_server_row(s.servers[1], w, cx); });
-    answer_prompt({image_file("logo.webp", test_service::images::webp(64, 64))});
-    EXPECT_FALSE(busy());
-    EXPECT_EQ(svc.request_count({"PUT", "/api/servers/*"}), 0u);
+    for (const auto& prompt : prompts) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(prompt.name) + ", " + c.name);
+            open_server("alpha");
+            prompt.open(*this);
+            c.meanwhile(*this);
+            answer_prompt({image_file("chosen.webp", test_service::images::webp(64, 64))});
+            EXPECT_EQ(status(), c.status);
+            EXPECT_EQ(svc.request_count({"PUT", "/api/servers/*"}), 0u);
+            EXPECT_EQ(svc.request_count({"POST", "/api/servers/*"}), 0u);
+        }
+    }
     EXPECT_EQ(svc.logo("alpha"), std::nullopt);
-    EXPECT_EQ(svc.logo("beta"), std::nullopt);
+    EXPECT_EQ((*svc.server("alpha"))["backgrounds"].size(), 0u);
 }
 
 TEST_F(AgainstService, BackgroundPromptAnswersAreCheckedAgainstTheFreePlaces) {
