@@ -431,6 +431,60 @@ TEST_F(AgainstService, ASaveAnsweredWithAnotherServerFails) {
 
 // Files chosen for a server that is no longer open, or while another request runs, are not sent, and
 // the status line says why.
+// After a media change the service's copy differs from the draft in more than its media: the draft
+// keeps its revision and the user is asked to reload before saving anything else.
+TEST_F(AgainstService, AMediaChangeToAServerChangedElsewhereAsksForAReloadBeforeSaving) {
+    struct Case {
+        const char* name;
+        std::function<void(AgainstService&)> change;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"logo",
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); });
+             t.answer_prompt({t.image_file("logo.webp", test_service::images::webp(64, 64))});
+         },
+         "Logo updated. Reload before saving other changes."},
+        {"backgrounds",
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_backgrounds(w, cx); });
+             t.answer_prompt({t.image_file("a.webp", test_service::images::webp(32, 32))});
+         },
+         "Backgrounds updated. Reload before saving other changes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = put_server("alpha", "Alpha");
+        open_server("alpha");
+        record["name"] = "Renamed elsewhere";
+        svc.put_server(record);
+        c.change(*this);
+        finish_job();
+        EXPECT_EQ(status(), c.status);
+        EXPECT_TRUE(read([](const Studio& s) {
+            return s.form->draft.name == "Alpha" && s.form->draft.revision == 1 &&
+                   (s.form->draft.logo_url.has_value() || !s.form->draft.backgrounds.empty());
+        }));
+    }
+}
+
+// A member whose id in the list is no Discord id cannot be revoked: nothing is sent.
+TEST_F(AgainstService, RevokingAnIdThatIsNoDiscordIdSendsNothing) {
+    put_server("alpha");
+    open_server("alpha");
+    act([](Studio& s, gui::Window& w, Studio::Cx& cx) {
+        s.tab = studio::StudioTab::Members;
+        s.members = Json{{"owner", owner_id}, {"members", Json::array({Json{{"user_id", "12345"}, {"role", "editor"}}})}};
+        s.ask_remove_member("12345", w, cx);
+        s.confirm_remove_member(w, cx);
+    });
+    EXPECT_EQ(status(), "Discord ID must contain 17–20 digits");
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(read([](const Studio& s) { return s.confirm_remove; }), std::optional<std::string>("12345"));
+    EXPECT_EQ(svc.request_count({"DELETE", "/api/servers/alpha/members/*"}), 0u);
+}
+
 TEST_F(AgainstService, FilesThatCannotGoUpAreNotSentAndTheStatusSaysWhy) {
     using Step = std::function<void(AgainstService&)>;
     const struct Prompt {

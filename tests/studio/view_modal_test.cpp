@@ -229,13 +229,14 @@ TEST(StudioDialogs, EscapeClosesAnIdleDialogFromAFieldOrTheCard) {
 
 TEST(StudioDialogs, AClickOnTheScrimOutsideTheCardDoesNothing) {
     StudioView v;
-    open_alpha(v);
+    v.load(user_with_roles({}, true), {sample_server("alpha", "Alpha City"), sample_server("beta", "Beta Town")}, "alpha");
     v.act([](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_category_editor(w, cx); });
-    // Over the sidebar's first row, under the scrim.
-    auto row = gui::center_of(gui::element(*v.window, "studio-servers/server-0"));
+    // Over the sidebar's other row, under the scrim: were the click to reach it, "beta" would open.
+    auto row = gui::center_of(gui::element(*v.window, "studio-servers/server-1"));
     gui::click_at(*v.window, {20, row.y});
     gui::click_at(*v.window, row);
     EXPECT_TRUE(v.get<bool>([](const Studio& s) { return s.modal.has_value(); }));
+    EXPECT_EQ(v.get<std::string>([](const Studio& s) { return s.form->draft.id; }), "alpha");
 }
 
 TEST(StudioDialogs, TheEntryDialogOffersTheFormsCategories) {
