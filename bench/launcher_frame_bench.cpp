@@ -1,7 +1,9 @@
 // The launcher's own signed-in screen with 100 cities (logos cached, the selected city's page with
-// its background): one frame built, laid out and painted into a 1240 × 780 raster image, reported as
-// the median of repeated runs; and the frames an idle signed-in window draws in 5 s while only the
-// 150 ms poll runs (Qt offscreen platform). The painting alone is measured apart.
+// its background), Qt offscreen platform, medians of repeated runs: one frame built, laid out and
+// painted whole into the window's 1240 × 780 backing store; a frame that changes nothing on screen;
+// a hover frame, the pointer going from one city's card to another's, painted where it changed; the
+// scene painted a second time into an image, apart; and the frames an idle signed-in window draws
+// in 5 s while only the 150 ms poll runs.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -19,6 +21,7 @@
 
 #include "gui/gui.h"
 #include "gui/qt/qt_backend.h"
+#include "gui/qt/qt_window.h"
 #include "gui/qt_platform.h"
 #include "input/actions.h"
 #include "main/launcher.h"
@@ -126,6 +129,27 @@ struct Harness {
     }
 };
 
+// The frames the window has painted into its backing store so far, and those it painted in part.
+struct Paints {
+    int frames = 0;
+    int partial = 0;
+};
+
+Paints paints(const Harness& h) {
+    auto* qt_window = dynamic_cast<qt::QtWindow*>(h.window->platform_window());
+    return qt_window ? Paints{qt_window->painted_frames(), qt_window->partial_frames()} : Paints{};
+}
+
+// What the window painted during the runs, a frame at a time.
+void report_paints(benchmark::State& state, const Harness& h, Paints before) {
+    const Paints after = paints(h);
+    const double frames = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["window_paints"] = double(after.frames - before.frames) / frames;
+    state.counters["partial_paints"] = double(after.partial - before.partial) / frames;
+}
+
+// One frame as the window draws it after a change it cannot narrow down (a resize, a scroll): built,
+// laid out and painted whole into its backing store, once.
 void BM_LauncherSignedInFrame(benchmark::State& state) {
     Harness h;
     if (!h.window) {
@@ -133,32 +157,67 @@ void BM_LauncherSignedInFrame(benchmark::State& state) {
         return;
     }
     h.settle();
+    const Paints before = paints(h);
     for (auto _ : state) {
         h.window->draw(true);
-        h.paint();
-        benchmark::DoNotOptimize(h.target.constBits());
+        benchmark::DoNotOptimize(h.window->scene().primitives.size());
     }
     state.counters["primitives"] = double(h.window->scene().primitives.size());
+    report_paints(state, h, before);
 }
 BENCHMARK(BM_LauncherSignedInFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The same frame without the benchmark's own painting: build, layout, prepaint, the scene, and the
-// window's paint of its backing store, which runs before the images arrived and so draws none.
+// A frame that shows what the last one showed: built, laid out, prepainted and compared, not painted.
 void BM_LauncherSignedInLayoutOnly(benchmark::State& state) {
     Harness h;
     if (!h.window) {
         state.SkipWithError("no window");
         return;
     }
-    h.window->draw(true);
+    h.settle();
+    const Paints before = paints(h);
     for (auto _ : state) {
-        h.window->draw(true);
+        h.window->refresh();
+        h.window->draw();
         benchmark::DoNotOptimize(h.window->scene().primitives.size());
     }
+    report_paints(state, h, before);
 }
 BENCHMARK(BM_LauncherSignedInLayoutOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The painting alone: the frame's scene drawn again with QPainter into a raster image.
+// The pointer goes from one city's card to another's and back: each frame changes two cards' hover
+// look and is painted where it changed.
+void BM_LauncherHoverFrame(benchmark::State& state) {
+    Harness h;
+    if (!h.window) {
+        state.SkipWithError("no window");
+        return;
+    }
+    h.settle();
+    Point at[2];
+    for (int i = 0; i < 2; ++i) {
+        Node* card = h.window->find(ElementId("city", std::uint64_t(3 + 2 * i)));
+        if (!card) {
+            state.SkipWithError("no card");
+            return;
+        }
+        at[i] = {card->bounds.left() + card->bounds.size.width / 2, card->bounds.top() + card->bounds.size.height / 2};
+    }
+    h.window->dispatch(MouseMoveEvent{at[1], std::nullopt, {}});
+    h.window->draw();
+    const Paints before = paints(h);
+    int next = 0;
+    for (auto _ : state) {
+        h.window->dispatch(MouseMoveEvent{at[next], std::nullopt, {}});
+        h.window->draw();
+        next = 1 - next;
+        benchmark::DoNotOptimize(h.window->scene().primitives.size());
+    }
+    report_paints(state, h, before);
+}
+BENCHMARK(BM_LauncherHoverFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The second paint, apart: the frame's scene painted again with QPainter into a raster image.
 void BM_LauncherSignedInPaintOnly(benchmark::State& state) {
     Harness h;
     if (!h.window) {

@@ -44,6 +44,7 @@ public:
     void activate() override { inner_->activate(); }
     void hide() override { inner_->hide(); }
     bool start_system_move() override { return inner_->start_system_move(); }
+    gui::WindowMoveStart window_move_start() const override { return inner_->window_move_start(); }
     bool start_system_resize(gui::ResizeEdge edge) override { return inner_->start_system_resize(edge); }
     bool is_maximized() const override { return inner_->is_maximized(); }
     void invalidate_input_method() override { inner_->invalidate_input_method(); }

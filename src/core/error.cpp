@@ -1,4 +1,4 @@
-// core::Error: message, cause chain and the SessionExpired tag.
+// core::Error: message, cause chain, the SessionExpired tag and the status of a failed answer.
 #include "core/error.h"
 
 #include <cstdio>
@@ -18,6 +18,12 @@ Error Error::session_expired() {
     return error;
 }
 
+Error Error::with_http_status(std::string message, int status) {
+    Error error{std::move(message)};
+    error.http_status_ = status;
+    return error;
+}
+
 std::string Error::full_text() const {
     std::string text = message_;
     for (const Error* cause = this->cause(); cause != nullptr; cause = cause->cause()) {
@@ -30,7 +36,9 @@ std::string Error::full_text() const {
 Error Error::context(std::string context) const { return Error(std::move(context), *this); }
 
 bool operator==(const Error& a, const Error& b) {
-    if (a.message_ != b.message_ || a.session_expired_ != b.session_expired_) return false;
+    if (a.message_ != b.message_ || a.session_expired_ != b.session_expired_ || a.http_status_ != b.http_status_) {
+        return false;
+    }
     if (a.cause_ == nullptr || b.cause_ == nullptr) return a.cause_ == b.cause_;
     return *a.cause_ == *b.cause_;
 }

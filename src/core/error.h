@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,11 +17,16 @@ public:
 
     // The answer of the service for a lapsed token; the only error callers tell apart by type.
     static Error session_expired();
+    // An error that reports an answer with a failing HTTP status. The status travels beside the text,
+    // so a caller that gives one status a meaning of its own never reads the text for it.
+    static Error with_http_status(std::string message, int status);
 
     const std::string& message() const { return message_; }
     // The error this one was made from, or nullptr.
     const Error* cause() const { return cause_.get(); }
     bool is_session_expired() const { return session_expired_; }
+    // The status of the answer this error reports; none for every other error.
+    std::optional<int> http_status() const { return http_status_; }
 
     // The message followed by every cause, joined by ": ", for diagnostics.
     std::string full_text() const;
@@ -34,6 +40,7 @@ private:
     std::string message_;
     std::shared_ptr<const Error> cause_;
     bool session_expired_ = false;
+    std::optional<int> http_status_;
 };
 
 inline constexpr std::string_view session_expired_text = "Your session expired. Please sign in again.";

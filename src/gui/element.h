@@ -25,6 +25,7 @@
 namespace gui {
 
 class Window;
+class ScrollMemory;
 class RequestLayoutContext;
 class PrepaintContext;
 class PaintContext;
@@ -83,7 +84,7 @@ public:
     void scroll_to(Point offset) { state_->requested = offset; }
 
 private:
-    friend class Window;
+    friend class ScrollMemory;
     struct State {
         Point offset;
         Point max;
@@ -141,6 +142,15 @@ private:
 
 enum class NodeKind : unsigned char { Div, Text, Image, Svg, Custom, View };
 
+class AnyElement;
+
+// The rows of a uniform list: `build(first, last, window, app)` makes rows first to last - 1 of
+// `count`, when the list is placed (after its view was rendered).
+struct ListRows {
+    std::size_t count = 0;
+    std::function<std::vector<AnyElement>(std::size_t first, std::size_t last, Window&, App&)> build;
+};
+
 // One element of a frame. Builders fill it; the window lays it out, paints it and keeps it until the
 // next frame for input dispatch.
 struct Node {
@@ -154,6 +164,7 @@ struct Node {
     std::function<std::unique_ptr<Node>(Window&, App&)> render_view;
     std::unique_ptr<Interactivity> interactivity;
     std::optional<unsigned> overlay_priority;  // a deferred overlay when set
+    std::unique_ptr<ListRows> list_rows;        // a uniform list: its children are built when placed
 
     // Frame data, filled by the window.
     Node* parent = nullptr;
@@ -425,7 +436,31 @@ public:
     explicit Text(std::string content) : ElementBuilder(NodeKind::Text) { node_->text = std::move(content); }
 };
 
+// A scrolling column of `count` rows of one height of which only those that show, and
+// `list_margin_rows` on each side, are built, laid out and painted: `rows(first, last, window, app)`
+// answers rows first to last - 1, in order, when the list is placed, after the view that built the
+// list has returned (`Context::list_rows` builds them inside an update of the view's entity). The
+// scroll extent follows from the count; the offset is kept under the list's id as any scroll
+// container's. The rows do not size the list (its style and its flex container do); they are laid
+// out as the list's column lays out its children, one row's height and the gap apart, without
+// margins of their own.
+class UniformList : public ElementBuilder<UniformList> {
+public:
+    using RowBuilder = std::function<std::vector<AnyElement>(std::size_t first, std::size_t last, Window&, App&)>;
+    UniformList(ElementId list_id, std::size_t count, RowBuilder rows) : ElementBuilder(NodeKind::Div) {
+        node_->id = std::move(list_id);
+        node_->style.direction = FlexDirection::Column;
+        node_->style.overflow.y = Overflow::Scroll;
+        node_->list_rows = std::make_unique<ListRows>(ListRows{count, std::move(rows)});
+    }
+};
+
+inline constexpr std::size_t list_margin_rows = 2;
+
 inline Div div() { return Div(); }
+inline UniformList uniform_list(ElementId id, std::size_t count, UniformList::RowBuilder rows) {
+    return UniformList(std::move(id), count, std::move(rows));
+}
 inline Text text(std::string content) { return Text(std::move(content)); }
 inline Img img(const std::filesystem::path& path) { return Img(path); }
 inline Svg svg(std::string asset) { return Svg(std::move(asset)); }

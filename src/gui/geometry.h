@@ -35,8 +35,23 @@ struct Bounds {
         return {{l, t}, {std::max(0.0f, r - l), std::max(0.0f, b - t)}};
     }
     Bounds offset(Point d) const { return {origin + d, size}; }
+    // Larger by `by` on every side.
+    Bounds grown(float by) const { return {{left() - by, top() - by}, {size.width + 2 * by, size.height + 2 * by}}; }
+    // Whether the two share some area; a zero-sized box shares none.
+    bool overlaps(const Bounds& o) const {
+        return left() < o.right() && o.left() < right() && top() < o.bottom() && o.top() < bottom();
+    }
     friend bool operator==(const Bounds&, const Bounds&) = default;
 };
+
+// The smallest box holding both; an empty box adds nothing.
+inline Bounds unite(const Bounds& a, const Bounds& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    float l = std::min(a.left(), b.left()), t = std::min(a.top(), b.top());
+    float r = std::max(a.right(), b.right()), bo = std::max(a.bottom(), b.bottom());
+    return {{l, t}, {r - l, bo - t}};
+}
 
 template <typename T>
 struct Edges {

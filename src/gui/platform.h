@@ -32,6 +32,12 @@ struct NativeWindowHandle {
 
 enum class ResizeEdge : unsigned char { Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
 
+// When a press on the window's drag area hands the window to the system's move: at the press, as a
+// title bar does on Windows, or once the pointer has moved with the button held, where the system
+// would take a short tap for the start of a move that follows the pointer until the next click (X11
+// window managers).
+enum class WindowMoveStart : unsigned char { Press, Drag };
+
 // What a platform window reports to its framework window. Calls arrive on the UI thread.
 class PlatformWindowEvents {
 public:
@@ -63,6 +69,7 @@ public:
     // Takes the window off the screen; it is destroyed a moment later.
     virtual void hide() = 0;
     virtual bool start_system_move() = 0;
+    virtual WindowMoveStart window_move_start() const = 0;
     virtual bool start_system_resize(ResizeEdge edge) = 0;
     virtual bool is_maximized() const = 0;
     // The input method's state changed (focus, caret, composition); the platform asks again.

@@ -1,6 +1,7 @@
 // A painted frame as a list of primitives in paint order, which the platform draws.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -63,13 +64,31 @@ struct PopOpacity {};
 using Primitive = std::variant<QuadPrimitive, ShadowPrimitive, TextPrimitive, ImagePrimitive, SvgPrimitive,
                                PushClip, PopClip, PushOpacity, PopOpacity>;
 
+// What a frame changed against the frame shown before it: everything, or the rectangles (rows of
+// whole logical pixels across the window, none when nothing changed) outside which the new frame's
+// pixels are the old ones.
+struct Damage {
+    bool everything = true;
+    std::vector<Bounds> rects;
+    bool none() const { return !everything && rects.empty(); }
+};
+
 class Scene {
 public:
     std::vector<Primitive> primitives;
     Size size;
     float scale_factor = 1;
-    void clear() { primitives.clear(); }
+    Damage damage;
+    void clear() {
+        primitives.clear();
+        damage = {};
+    }
 };
+
+// Where a primitive can change pixels, before its clips: its box, grown by what antialiasing,
+// whole-pixel placement, glyphs reaching past their line and blurs add. Clips and the end of a
+// group change none themselves; a group's start stands for the whole group.
+std::optional<Bounds> drawn_extent(const Primitive& primitive);
 
 // Where an image of `image` pixels goes inside `box` for a fit: the part of the image drawn and the
 // rectangle it is drawn into (in the box's coordinates).

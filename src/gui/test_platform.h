@@ -32,6 +32,7 @@ public:
     void present(const Scene& scene) override {
         ++presented;
         last_scene_size = scene.primitives.size();
+        last_damage = scene.damage;
     }
     void set_cursor(CursorStyle c) override { cursor = c; }
     void minimize() override { ++minimized; }
@@ -41,6 +42,7 @@ public:
         ++moves;
         return true;
     }
+    WindowMoveStart window_move_start() const override { return move_start; }
     bool start_system_resize(ResizeEdge edge) override {
         resizes.push_back(edge);
         return true;
@@ -56,11 +58,14 @@ public:
     bool frame_requested = false;
     int presented = 0;
     std::size_t last_scene_size = 0;
+    Damage last_damage;  // what the last frame presented changed
     CursorStyle cursor = CursorStyle::Arrow;
     int minimized = 0;
     int activated = 0;
     bool hidden = false;
-    int moves = 0;
+    int moves = 0;  // system moves started
+    // As the Windows product does unless a test says otherwise.
+    WindowMoveStart move_start = WindowMoveStart::Press;
     std::vector<ResizeEdge> resizes;
     int ime_invalidations = 0;
     int palette_requests = 0;

@@ -198,6 +198,12 @@ void press(Window& window, Point at, MouseButton button, Modifiers modifiers) {
     t.settle();
 }
 
+void drag_to(Window& window, Point to, MouseButton button) {
+    Target t(window);
+    t.send(MouseMoveEvent{to, button, {}});
+    t.settle();
+}
+
 void release(Window& window, Point at, MouseButton button) {
     Target t(window);
     t.send(MouseUpEvent{button, at, {}});

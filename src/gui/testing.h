@@ -113,6 +113,8 @@ void move_mouse(Window& window, Point to);
 // The pointer leaves the window.
 void leave(Window& window);
 void press(Window& window, Point at, MouseButton button = MouseButton::Left, Modifiers modifiers = {});
+// The pointer moves to `to` with `button` held, as it does between a press and its release.
+void drag_to(Window& window, Point to, MouseButton button = MouseButton::Left);
 void release(Window& window, Point at, MouseButton button = MouseButton::Left);
 void click_at(Window& window, Point at, Modifiers modifiers = {});
 void scroll_at(Window& window, Point at, Point delta);

@@ -1,25 +1,12 @@
 // The window: opening it, its platform window, focus, and what the platform reports to it. The
-// frame pipeline is in window_frame.cpp, input dispatch in window_dispatch.cpp and the input
-// method's side in window_ime.cpp.
+// frame pipeline is in window_frame.cpp and window_paint.cpp, input dispatch in window_dispatch.cpp
+// and the input method's side in window_ime.cpp.
 #include "gui/window.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace gui {
-
-namespace {
-
-// The focused field's handler belongs to the handle that had the focus: once the focus moves it
-// takes no more input. One of its own calls may be what moved the focus, so it is kept alive until
-// the next frame begins (outside every handler call); a frame being drawn replaces it anyway.
-void retire_input_handler(std::unique_ptr<InputHandler>& current, std::unique_ptr<InputHandler>& until_next_frame,
-                          bool drawing) {
-    if (!current || drawing) return;
-    until_next_frame = std::move(current);
-}
-
-}  // namespace
 
 Window::Window(App& app, std::uint64_t id) : app_(app), id_(id) {
     base_text_style_.font_size = rem_size_;
@@ -75,7 +62,7 @@ void Window::refresh() {
 void Window::focus(const FocusHandle& handle) {
     if (focused_ == handle.id()) return;
     focused_ = handle.id();
-    retire_input_handler(input_handler_, retired_input_handler_, drawing_);
+    ime_.retire(drawing_);
     refresh();
     if (platform_) platform_->invalidate_input_method();
 }
@@ -83,25 +70,13 @@ void Window::focus(const FocusHandle& handle) {
 void Window::blur() {
     if (focused_ == 0) return;
     focused_ = 0;
-    retire_input_handler(input_handler_, retired_input_handler_, drawing_);
+    ime_.retire(drawing_);
     refresh();
     if (platform_) platform_->invalidate_input_method();
 }
 
 void Window::register_input_handler(const FocusHandle& focus, std::unique_ptr<InputHandler> handler) {
-    if (focus && focus.id() == focused_) painted_input_handler_ = std::move(handler);
-}
-Node* Window::find(const ElementId& id) const {
-    for (Node* n : paint_order_)
-        if (n->id && *n->id == id) return n;
-    for (Node* n : overlays_)
-        if (n->id && *n->id == id) return n;
-    return nullptr;
-}
-
-Point Window::scroll_offset_of(const Node& node) const {
-    auto it = scroll_offsets_.find(node.key);
-    return it == scroll_offsets_.end() ? Point{} : it->second.offset;
+    if (focus && focus.id() == focused_) ime_.offer(std::move(handler));
 }
 
 // ---- Platform events ----
@@ -117,7 +92,16 @@ void Window::on_frame_request() {
     draw();
 }
 
-void Window::on_resize(Size, float) { refresh(); }
+void Window::on_resize(Size, float) {
+    repaint_all_ = true;
+    refresh();
+}
+
+// An image the last frame could not draw yet has arrived: where it goes, nothing of the scene changed.
+void Window::on_redraw_needed() {
+    repaint_all_ = true;
+    refresh();
+}
 
 void Window::on_active_changed(bool active) {
     if (active_ == active) return;

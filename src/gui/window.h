@@ -1,19 +1,27 @@
 // A window: its root view, the frame pipeline (build, lay out, prepaint, paint) run only when
-// something changed, the phase contexts of custom elements, and the input dispatch of the frame.
+// something changed, the phase contexts of custom elements, and the input dispatch of the frame. The
+// frame it keeps, the pointer, the scroll offsets and the input method's bridge are types of their
+// own (frame_tree.h, pointer_state.h, scroll_memory.h, ime_bridge.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "gui/app.h"
+#include "gui/damage.h"
 #include "gui/element.h"
+#include "gui/frame_tree.h"
+#include "gui/ime_bridge.h"
 #include "gui/input.h"
 #include "gui/platform.h"
+#include "gui/pointer_state.h"
 #include "gui/scene.h"
+#include "gui/scroll_memory.h"
 #include "gui/text.h"
 
 namespace gui {
@@ -23,10 +31,11 @@ inline constexpr float default_rem_size = 16;
 inline constexpr float resize_border = 5;
 // The px a wheel notch scrolls.
 inline constexpr float wheel_notch = 48;
-// How long a scroll container's offset is kept while the container is not drawn.
-inline constexpr Duration scroll_offset_memory = std::chrono::minutes(2);
+// How far the pointer moves with the left button held, across or down, before a press on the drag
+// area moves the window where the move waits for a drag (Windows' own drag rectangle).
+inline constexpr float window_move_distance = 4;
 
-class Window final : private PlatformWindowEvents, private PlatformInputHandler {
+class Window final : private PlatformWindowEvents {
 public:
     Window(App& app, std::uint64_t id);
     ~Window() override;
@@ -45,7 +54,7 @@ public:
     // The text style inherited from the enclosing containers of the element being laid out or painted.
     const TextStyle& text_style() const { return *current_text_style_; }
     float line_height() const { return current_text_style_->line_height; }
-    Point mouse_position() const { return mouse_position_; }
+    Point mouse_position() const { return pointer_.position; }
     bool is_window_active() const { return active_; }
 
     // The platform window
@@ -72,27 +81,28 @@ public:
     void prevent_default() { default_prevented_ = true; }
     bool default_prevented() const { return default_prevented_; }
 
-    // Builds, lays out and paints a frame and shows it; does nothing when nothing changed unless forced.
+    // Builds, lays out and paints a frame and shows what it changed; does nothing when nothing changed
+    // unless forced, and a forced frame is shown whole.
     void draw(bool force = false);
     const Scene& scene() const { return scene_; }
-    Node* root_node() const { return root_.get(); }
+    Node* root_node() const { return frame_.root(); }
     // The first element of the rendered frame with this id, in paint order.
-    Node* find(const ElementId& id) const;
+    Node* find(const ElementId& id) const { return frame_.find(id); }
     // The elements of the rendered frame in paint order, deferred overlays last.
-    const std::vector<Node*>& painted_nodes() const { return paint_order_; }
-    bool is_hovered(const Node& node) const;
-    bool is_pressed(const Node& node) const;
-    CursorStyle cursor() const { return cursor_; }
+    const std::vector<Node*>& painted_nodes() const { return frame_.paint_order(); }
+    bool is_hovered(const Node& node) const { return frame_.is_hovered(node); }
+    bool is_pressed(const Node& node) const { return pointer_.is_pressed(node); }
+    CursorStyle cursor() const { return pointer_.cursor; }
 
     // Input as the platform delivers it; deferred when an update is running.
     void dispatch(const InputEvent& event);
-    InputHandler* focused_input_handler() const { return input_handler_.get(); }
-    PlatformInputHandler& platform_input_handler() { return *this; }
+    InputHandler* focused_input_handler() const { return ime_.handler(); }
+    PlatformInputHandler& platform_input_handler() { return ime_; }
 
-    Point scroll_offset_of(const Node& node) const;
+    Point scroll_offset_of(const Node& node) const { return scroll_.offset_of(node.key); }
     // The id chains ("list/row-2") that more than one element of the last frame had; debug builds
     // also say so on stderr, once per chain.
-    const std::vector<std::string>& duplicate_ids() const { return duplicate_ids_; }
+    const std::vector<std::string>& duplicate_ids() const { return frame_.duplicate_ids(); }
     PlatformWindow* platform_window() const { return platform_.get(); }
 
     // Framework internals: the phase contexts, the app's window list and WindowHandle::update.
@@ -104,37 +114,34 @@ public:
 private:
     friend class WindowHandle;  // holds the lease while its update runs
 
-    struct Hitbox {
-        Node* node;
-        Bounds bounds;
-        bool blocks;
-    };
-
     // PlatformWindowEvents
     void on_frame_request() override;
     void on_resize(Size size, float scale_factor) override;
-    void on_redraw_needed() override { refresh(); }
+    void on_redraw_needed() override;
     void on_input(const InputEvent& event) override;
     void on_active_changed(bool active) override;
     void on_close_request() override;
-    PlatformInputHandler* input_handler() override { return this; }
-    // PlatformInputHandler
-    bool has_focused_input() override;
-    std::optional<TextSelection> selection() override;
-    std::optional<TextRange> marked_range() override;
-    std::string text() override;
-    std::optional<Bounds> cursor_rectangle() override;
+    PlatformInputHandler* input_handler() override { return &ime_; }
 
     // Frame pipeline
+    void lay_out_frame(Size viewport);
+    void build_tree();
     void expand(Node& node, Node* parent, std::uint64_t key, std::uint64_t id_scope, const TextStyle& inherited);
     void place(Node& node, Point parent_origin, Point parent_scroll, Bounds clip);
-    void place_scroll(Node& node);
-    void prune_scroll_offsets();
+    Point place_list(Node& list);
+    float build_list_rows(Node& list, std::size_t first, std::size_t last, float gap, float pitch);
+    void prepaint_frame();
     void prepaint(Node& node, bool in_overlay);
     void prepaint_node(Node& node);
     void paint(Node& node, bool in_overlay);
     void paint_node(Node& node);
-    void compute_hover();
+    const Style& paint_looks(Node& node);
+    void paint_box(const Node& node, const Style& s, const Corners<float>& radii);
+    bool push_clip(const Node& node, const Style& s, const Corners<float>& radii);
+    void paint_content(Node& node, const Style& s, bool in_view, const Corners<float>& radii);
+    void paint_lines(Node& node, const Bounds& inner);
+    void paint_custom(Node& node, bool in_view);
+    void show_frame(Size viewport);
     void update_cursor();
     void refresh_ime_snapshot();
 
@@ -146,6 +153,7 @@ private:
     void dispatch_scroll(const ScrollWheelEvent& e);
     void dispatch_key_down(const KeyDownEvent& e);
     void dispatch_ime(const InputEvent& e);
+    void hover_at(Point position);
     std::vector<Node*> focus_path() const;
     ListenerInfo info_for(const Node& node, DispatchPhase phase) const;
     // Runs the `listeners` of every node in paint order (the capture pass), then in reverse order (the
@@ -167,95 +175,62 @@ private:
     bool close_requested_ = false;
     bool drawing_ = false;
     bool leased_ = false;  // a WindowHandle::update is running
+    bool another_pass_ = false;  // a uniform list learnt its row pitch: the frame is built again
 
-    // The rendered frame, kept for dispatch until the next one.
-    std::unique_ptr<Node> root_;
-    std::vector<Node*> paint_order_;
-    std::vector<Node*> overlays_;
-    std::vector<Hitbox> hitboxes_;
-    std::vector<char> hovered_;
+    FrameTree frame_;  // the rendered frame, kept for dispatch until the next one
     Scene scene_;
-
-    static constexpr std::uint64_t root_key = 0xC0FFEEull;
-    std::unordered_map<std::uint64_t, unsigned> id_keys_;
-    std::vector<std::string> duplicate_ids_;
-    std::unordered_set<std::string> reported_duplicates_;
-
-    struct ScrollState {
-        Point offset;
-        Clock::time_point drawn;
-    };
-    std::unordered_map<std::uint64_t, ScrollState> scroll_offsets_;
-    Clock::time_point frame_time_;
-    Clock::time_point offsets_pruned_;
-    std::unordered_set<std::uint64_t> pressed_keys_;
-    std::unordered_set<std::uint64_t> pending_clicks_;
-    std::optional<MouseDownEvent> pending_click_down_;
-    Point mouse_position_{-1, -1};
-    CursorStyle cursor_ = CursorStyle::Arrow;
+    DamageTracker damage_;
+    bool repaint_all_ = true;  // the next frame is shown whole
+    ScrollMemory scroll_;
+    PointerState pointer_;
+    ImeBridge ime_;
     std::uint64_t focused_ = 0;
     bool propagation_stopped_ = false;
     bool default_prevented_ = false;
+};
 
-    // The focused field's handler; the one the focused field handed over while this frame was
-    // painted; and one retired by a focus change, kept alive until the next frame begins because
-    // its own call may be what moved the focus.
-    std::unique_ptr<InputHandler> input_handler_;
-    std::unique_ptr<InputHandler> painted_input_handler_;
-    std::unique_ptr<InputHandler> retired_input_handler_;
-    struct ImeSnapshot {
-        bool present = false;
-        std::optional<TextSelection> selection;
-        std::optional<TextRange> marked;
-        std::string text;
-        std::optional<Bounds> cursor_rect;
-    } ime_;
+// What every phase of a custom element may read: the window, the app, the inherited text style and
+// the rem size. Each phase has a context type of its own on top of it, so that a paint-only call
+// made during layout does not compile.
+class PhaseContext {
+public:
+    Window& window() { return window_; }
+    App& app() { return app_; }
+    const TextStyle& text_style() const { return window_.text_style(); }
+    float rem_size() const { return window_.rem_size(); }
+    float line_height() const { return window_.line_height(); }
+
+protected:
+    PhaseContext(Window& window, App& app) : window_(window), app_(app) {}
+    ~PhaseContext() = default;
+    // Layout and prepaint measure and shape text; paint only draws what prepaint shaped.
+    TextSystem& text_system() { return app_.text_system(); }
+
+    Window& window_;
+    App& app_;
 };
 
 // The context of a custom element's request_layout: it can read, not paint.
-class RequestLayoutContext {
+class RequestLayoutContext : public PhaseContext {
 public:
-    RequestLayoutContext(Window& window, App& app) : window_(window), app_(app) {}
-    Window& window() { return window_; }
-    App& app() { return app_; }
-    const TextStyle& text_style() const { return window_.text_style(); }
-    float rem_size() const { return window_.rem_size(); }
-    float line_height() const { return window_.line_height(); }
-    TextSystem& text_system() { return app_.text_system(); }
-
-private:
-    Window& window_;
-    App& app_;
+    RequestLayoutContext(Window& window, App& app) : PhaseContext(window, app) {}
+    using PhaseContext::text_system;
 };
 
 // The context of prepaint: reads and shapes text, still no painting.
-class PrepaintContext {
+class PrepaintContext : public PhaseContext {
 public:
-    PrepaintContext(Window& window, App& app) : window_(window), app_(app) {}
-    Window& window() { return window_; }
-    App& app() { return app_; }
-    const TextStyle& text_style() const { return window_.text_style(); }
-    float rem_size() const { return window_.rem_size(); }
-    float line_height() const { return window_.line_height(); }
-    TextSystem& text_system() { return app_.text_system(); }
+    PrepaintContext(Window& window, App& app) : PhaseContext(window, app) {}
+    using PhaseContext::text_system;
     ShapedLine shape_line(std::string_view text, float font_size, std::span<const TextRun> runs) {
         return app_.text_system().shape_line(text, font_size, runs);
     }
-
-private:
-    Window& window_;
-    App& app_;
 };
 
 // The context of paint: quads and shaped lines are painted in the order they are issued.
-class PaintContext {
+class PaintContext : public PhaseContext {
 public:
-    PaintContext(Window& window, App& app, Scene& scene) : window_(window), app_(app), scene_(scene) {}
-    Window& window() { return window_; }
-    App& app() { return app_; }
-    const TextStyle& text_style() const { return window_.text_style(); }
-    float rem_size() const { return window_.rem_size(); }
-    float line_height() const { return window_.line_height(); }
+    PaintContext(Window& window, App& app, Scene& scene) : PhaseContext(window, app), scene_(scene) {}
 
     void paint_quad(const QuadPrimitive& quad) { scene_.primitives.emplace_back(quad); }
     void fill(Bounds bounds, Hsla color) { paint_quad({bounds, Fill(color), {}, {}, {}}); }
@@ -271,8 +246,6 @@ public:
     }
 
 private:
-    Window& window_;
-    App& app_;
     Scene& scene_;
 };
 

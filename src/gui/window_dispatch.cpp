@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "gui/window.h"
-#include "gui/window_detail.h"
 
 namespace gui {
 
@@ -30,7 +29,7 @@ void Window::dispatch(const InputEvent& event) {
     // painted: after the focus moved, the field that now has it is drawn first.
     bool text_event = std::holds_alternative<KeyDownEvent>(event) || std::holds_alternative<ImeCommitEvent>(event) ||
                       std::holds_alternative<ImePreeditEvent>(event);
-    if (text_event && dirty_ && focused_ != 0 && !input_handler_) draw();
+    if (text_event && dirty_ && focused_ != 0 && !ime_.handler()) draw();
     App& app = app_;
     std::uint64_t id = id_;
     if (app.window_by_id(id) != this) return;
@@ -59,7 +58,13 @@ void Window::dispatch_now(const InputEvent& event) {
 }
 
 ListenerInfo Window::info_for(const Node& node, DispatchPhase phase) const {
-    return {phase, is_hovered(node), node.visible};
+    return {phase, frame_.is_hovered(node), node.visible};
+}
+
+// The pointer is at `position`: what lies under it in the rendered frame is hovered.
+void Window::hover_at(Point position) {
+    pointer_.position = position;
+    frame_.compute_hover(position);
 }
 
 std::optional<ResizeEdge> Window::resize_edge_at(Point p) const {
@@ -102,90 +107,70 @@ void Window::dispatch_two_phase(const std::vector<Node*>& nodes,
 }
 
 void Window::dispatch_mouse_down(const MouseDownEvent& e) {
-    mouse_position_ = e.position;
-    compute_hover();
+    hover_at(e.position);
     if (e.button == MouseButton::Left) {
         if (auto edge = resize_edge_at(e.position)) {
             platform_->start_system_resize(*edge);
             return;
         }
     }
-    std::vector<Node*> nodes = paint_order_;
+    std::vector<Node*> nodes = frame_.paint_order();
     dispatch_two_phase(nodes, &Interactivity::mouse_down, e, [this](Node& n) {
         // A press gives the focus to the innermost element under it that tracks a focus handle.
-        if (n.interactivity->tracked_focus && is_hovered(n) && !default_prevented_) {
+        if (n.interactivity->tracked_focus && frame_.is_hovered(n) && !default_prevented_) {
             focus(*n.interactivity->tracked_focus);
             prevent_default();
         }
     });
     if (e.button != MouseButton::Left) return;
-    pressed_keys_.clear();
-    pending_clicks_.clear();
-    for (Node* n : nodes) {
-        if (!n->interactivity || !is_hovered(*n)) continue;
-        if (n->interactivity->active_look) pressed_keys_.insert(n->key);
-        if (!n->interactivity->click.empty()) pending_clicks_.insert(n->key);
-    }
-    pending_click_down_ = e;
-    if (!pressed_keys_.empty()) refresh();
-    // The drag area takes the press when no mouse-blocking element lies above it.
-    for (std::size_t i = hitboxes_.size(); i-- > 0;) {
-        if (!hovered_[i]) continue;
-        const Node& n = *hitboxes_[i].node;
-        if (n.interactivity && n.interactivity->drag_area) {
-            platform_->start_system_move();
-            break;
-        }
-        if (hitboxes_[i].blocks) break;
+    std::vector<Node*> under = frame_.hovered_from_top();
+    if (pointer_.begin_press(e, under)) refresh();
+    // The drag area takes the press when no mouse-blocking element lies above it: nothing beneath
+    // a blocking element is hovered.
+    for (const Node* n : under) {
+        if (!n->interactivity || !n->interactivity->drag_area) continue;
+        if (platform_->window_move_start() == WindowMoveStart::Press) platform_->start_system_move();
+        else pointer_.arm_window_move();
+        break;
     }
 }
 
 void Window::dispatch_mouse_up(const MouseUpEvent& e) {
-    mouse_position_ = e.position;
-    compute_hover();
-    std::vector<Node*> nodes = paint_order_;
+    hover_at(e.position);
+    std::vector<Node*> nodes = frame_.paint_order();
     dispatch_two_phase(nodes, &Interactivity::mouse_up, e, [](Node&) {});
     if (e.button != MouseButton::Left) return;
-    if (pending_click_down_ && !propagation_stopped_) {
-        ClickEvent click{*pending_click_down_, e};
+    if (pointer_.press() && !propagation_stopped_) {
+        ClickEvent click{*pointer_.press(), e};
         propagation_stopped_ = false;
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
             Node* n = *it;
             if (!n->interactivity || n->interactivity->click.empty()) continue;
-            if (!pending_clicks_.contains(n->key) || !is_hovered(*n)) continue;
+            if (!pointer_.clicks(*n) || !frame_.is_hovered(*n)) continue;
             for (auto& c : n->interactivity->click) c(click, *this, app_);
             if (propagation_stopped_) break;
         }
     }
-    pending_click_down_.reset();
-    pending_clicks_.clear();
-    if (!pressed_keys_.empty()) {
-        pressed_keys_.clear();
-        refresh();
-    }
+    if (pointer_.end_press()) refresh();
 }
 
 void Window::dispatch_mouse_move(const MouseMoveEvent& e) {
-    std::vector<char> before = hovered_;
-    mouse_position_ = e.position;
-    compute_hover();
-    std::vector<Node*> nodes = paint_order_;
+    std::vector<char> before = frame_.hover_flags();
+    hover_at(e.position);
+    std::vector<Node*> nodes = frame_.paint_order();
     dispatch_two_phase(nodes, &Interactivity::mouse_move, e, [](Node&) {});
-    for (std::size_t i = 0; i < hitboxes_.size(); ++i) {
-        const Node& n = *hitboxes_[i].node;
-        if (before.size() == hovered_.size() && before[i] == hovered_[i]) continue;
-        if (n.interactivity && n.interactivity->hover_look) {
-            refresh();
-            break;
-        }
-    }
+    if (frame_.hover_look_changed(before)) refresh();
     update_cursor();
+    if (pointer_.window_move_due(e.position, e.pressed_button, window_move_distance)) {
+        // The press became the system's move, no longer a click; its release may never reach us.
+        if (pointer_.end_press()) refresh();
+        platform_->start_system_move();
+    }
 }
 
 void Window::dispatch_scroll(const ScrollWheelEvent& e) {
-    mouse_position_ = e.position;
-    compute_hover();
-    std::vector<Node*> nodes = paint_order_;
+    hover_at(e.position);
+    std::vector<Node*> nodes = frame_.paint_order();
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         Node* n = *it;
         if (!n->interactivity) continue;
@@ -197,20 +182,11 @@ void Window::dispatch_scroll(const ScrollWheelEvent& e) {
     if (default_prevented_) return;
     // The wheel scrolls the innermost scroll container under the pointer that can move that way; one
     // whose content fits, or that is at its end, passes it on to the one around it.
-    for (std::size_t i = hitboxes_.size(); i-- > 0;) {
-        if (!hovered_[i]) continue;
-        Node& n = *hitboxes_[i].node;
-        if (!detail::scrolls(n.style)) continue;
-        auto state = scroll_offsets_.find(n.key);
-        if (state == scroll_offsets_.end()) continue;  // not placed in this frame
-        Point& offset = state->second.offset;
-        Point max = detail::max_scroll_offset(n);
-        Point before = offset;
-        if (n.style.overflow.y == Overflow::Scroll) offset.y = std::clamp(offset.y - e.delta.y, 0.0f, max.y);
-        if (n.style.overflow.x == Overflow::Scroll) offset.x = std::clamp(offset.x - e.delta.x, 0.0f, max.x);
-        if (offset == before) continue;
-        refresh();
-        return;
+    for (const Node* n : frame_.hovered_from_top()) {
+        if (scrolls(n->style) && scroll_.scroll_by(*n, e.delta)) {
+            refresh();
+            return;
+        }
     }
 }
 
@@ -218,11 +194,11 @@ std::vector<Node*> Window::focus_path() const {
     std::vector<Node*> path;
     Node* focused = nullptr;
     if (focused_ != 0) {
-        for (Node* n : paint_order_)
+        for (Node* n : frame_.paint_order())
             if (n->interactivity && n->interactivity->tracked_focus && n->interactivity->tracked_focus->id() == focused_)
                 focused = n;
     }
-    if (!focused) focused = root_.get();
+    if (!focused) focused = frame_.root();
     for (Node* n = focused; n; n = n->parent) path.push_back(n);
     std::reverse(path.begin(), path.end());
     return path;
@@ -284,8 +260,36 @@ void Window::dispatch_key_down(const KeyDownEvent& e) {
     bool shortcut = (k.modifiers.control && !k.modifiers.alt) || k.modifiers.platform;
     if (k.key_char.empty() || shortcut || is_control_text(k.key_char)) return;
     // Asking may move the focus, and with it the handler.
-    if (input_handler_ && input_handler_->accepts_text_input(*this, app_) && input_handler_)
-        input_handler_->replace_text_in_range(std::nullopt, k.key_char, *this, app_);
+    if (ime_.handler() && ime_.handler()->accepts_text_input(*this, app_) && ime_.handler())
+        ime_.handler()->replace_text_in_range(std::nullopt, k.key_char, *this, app_);
+}
+
+// The cursor of the topmost hovered element that sets one (its hover look included), unless the
+// pointer is over the edge that resizes the window.
+void Window::update_cursor() {
+    CursorStyle cursor = CursorStyle::Arrow;
+    for (const Node* n : frame_.hovered_from_top()) {
+        std::optional<CursorStyle> c = n->style.cursor;
+        if (n->interactivity && n->interactivity->hover_look) {
+            Style looked = n->style;
+            n->interactivity->hover_look->apply_to(looked);
+            c = looked.cursor;
+        }
+        if (c) {
+            cursor = *c;
+            break;
+        }
+    }
+    if (std::optional<ResizeEdge> edge = resize_edge_at(pointer_.position)) {
+        bool horizontal = *edge == ResizeEdge::Left || *edge == ResizeEdge::Right;
+        bool vertical = *edge == ResizeEdge::Top || *edge == ResizeEdge::Bottom;
+        if (horizontal) cursor = CursorStyle::ResizeLeftRight;
+        else if (vertical) cursor = CursorStyle::ResizeUpDown;
+    }
+    if (cursor != pointer_.cursor) {
+        pointer_.cursor = cursor;
+        if (platform_) platform_->set_cursor(cursor);
+    }
 }
 
 }  // namespace gui

@@ -50,7 +50,14 @@ void run_open_invite(core::Sender<ActionResult> tx, std::string url) {
 }
 
 void run_sign_out(core::Sender<ActionResult> tx, std::string base, std::string token) {
-    if (auto done = service::sign_out_request(base, token); !done) {
+    auto done = service::sign_out_request(base, token);
+    // A 401 says the service no longer knows the token: the session has ended all the same, and
+    // what the status line says about why (an expired session) stays.
+    if (!done && done.error().http_status() == 401) {
+        tx.send(std::optional<std::string>());
+        return;
+    }
+    if (!done) {
         tx.send(std::unexpected(done.error()));
         return;
     }

@@ -25,6 +25,8 @@ void run_sign_in(core::Sender<SignInResult> tx, std::string base);
 void run_play(core::Sender<ActionResult> tx, std::string base, std::string token, std::string address,
               model::LaunchSettings settings);
 void run_open_invite(core::Sender<ActionResult> tx, std::string url);
+// "Signed out"; no text when the service no longer knew the token (401), since the session is over
+// then too; or the error.
 void run_sign_out(core::Sender<ActionResult> tx, std::string base, std::string token);
 // Probes the servers in batches of 8 in list order, sending the marker after each batch, and stops
 // early once the marker can no longer be sent.

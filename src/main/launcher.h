@@ -53,7 +53,8 @@ struct UpdateMessage {
 // The answers on the receivers below, one type per channel.
 using CatalogResult = core::Result<std::vector<model::Server>>;
 using SignInResult = core::Result<model::Session>;
-using ActionResult = core::Result<std::string>;
+// An action job answers the text for the status line, or none when it has nothing to say.
+using ActionResult = core::Result<std::optional<std::string>>;
 
 // The only id an open header dropdown can have.
 inline constexpr std::string_view header_language_menu = "header-language";

@@ -100,8 +100,8 @@ bool poll_sign_in(Launcher& l, Launcher::Cx& cx) {
 bool poll_action(Launcher& l) {
     auto answer = core::take_answer(l.action_rx);
     if (!answer) return false;
-    if (*answer) {
-        l.status = std::move(**answer);
+    if (answer->has_value()) {
+        if (std::optional<std::string>& text = **answer) l.status = std::move(*text);
         return true;
     }
     // An open Studio holds the expired token too; after the next sign-in, maybe as someone else, it

@@ -284,7 +284,8 @@ HttpOutcome http_send(const HttpRequest& request) {
 }
 
 core::Error http_status_error(const HttpResponse& response) {
-    return core::Error(response.url + ": status code " + std::to_string(response.status));
+    return core::Error::with_http_status(response.url + ": status code " + std::to_string(response.status),
+                                         response.status);
 }
 
 HttpOutcome http_require_success(HttpOutcome outcome) {

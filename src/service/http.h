@@ -70,7 +70,8 @@ using HttpOutcome = core::Result<HttpResponse>;
 // thread.
 HttpOutcome http_send(const HttpRequest& request);
 
-// The client's error for an answer of 400 or above: the URL, ": status code " and the number.
+// The client's error for an answer of 400 or above: the URL, ": status code " and the number, with
+// the status itself beside the text (`core::Error::http_status`).
 core::Error http_status_error(const HttpResponse& response);
 
 // An answer of 400 or above becomes `http_status_error`; transport failures pass unchanged.

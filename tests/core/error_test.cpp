@@ -32,6 +32,16 @@ TEST(Error, CopiesShareTheCauseAndCompareByValue) {
     EXPECT_NE(a, core::Error("outer", core::Error("other")));
 }
 
+TEST(Error, AFailedAnswersStatusTravelsBesideItsText) {
+    const core::Error refused = core::Error::with_http_status("http://x/auth/logout: status code 401", 401);
+    EXPECT_EQ(refused.http_status(), 401);
+    EXPECT_FALSE(refused.is_session_expired());
+    EXPECT_EQ(core::Error("http://x/auth/logout: status code 401").http_status(), std::nullopt);
+    EXPECT_EQ(core::Error::session_expired().http_status(), std::nullopt);
+    EXPECT_NE(refused, core::Error("http://x/auth/logout: status code 401"));
+    EXPECT_EQ(refused.context("Failed").cause()->http_status(), 401);
+}
+
 TEST(Error, TaskStoppedAndErrnoTexts) {
     EXPECT_EQ(core::task_stopped_error().message(), "The background task stopped. Reload to check the result.");
     const std::string text = core::errno_error(2).message();

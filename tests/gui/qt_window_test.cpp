@@ -186,6 +186,39 @@ TEST(QtWindow, AnExposedWindowPaintsThroughItsBackingStoreOnlyWhenSomethingChang
     EXPECT_EQ(qwindow->painted_frames(), painted) << "nothing changed, nothing painted";
 }
 
+struct Header {
+    AnyElement render(Window&, Context<Header>&) {
+        return div().size_full().child(div().id("header").w_full().h(px(36)).window_drag_area());
+    }
+};
+
+TEST(QtWindow, OutsideWindowsATapOnTheDragAreaIsATapAndOnlyADragMovesTheWindow) {
+    gui::qt_app();
+    App app(make_qt_platform());
+    auto root = app.new_entity<Header>([](auto&) { return Header{}; });
+    WindowOptions options;
+    options.bounds = {{0, 0}, {200, 100}};
+    auto handle = app.open_window(options, [&](Window&, App&) { return view_of(root); });
+    ASSERT_TRUE(handle.has_value());
+    Window* window = app.window_by_id(handle->window_id());
+    window->draw(true);
+    auto* qwindow = dynamic_cast<qt::QtWindow*>(window->platform_window());
+    ASSERT_NE(qwindow, nullptr);
+    ASSERT_EQ(qwindow->window_move_start(), WindowMoveStart::Drag) << QGuiApplication::platformName().toStdString();
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, at, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(qwindow, &e);
+    };
+    send(QEvent::MouseButtonPress, {50, 18}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {50, 18}, Qt::NoButton);
+    EXPECT_EQ(qwindow->system_moves(), 0) << "a tap";
+    send(QEvent::MouseButtonPress, {50, 18}, Qt::LeftButton);
+    send(QEvent::MouseMove, {51, 19}, Qt::LeftButton);
+    EXPECT_EQ(qwindow->system_moves(), 0) << "a pixel is still a tap";
+    send(QEvent::MouseMove, {60, 19}, Qt::LeftButton);
+    EXPECT_EQ(qwindow->system_moves(), 1) << "a drag";
+}
+
 TEST(QtWindow, TheClipboardRoundTripsTextAndTellsEmptyFromNone) {
     gui::qt_app();
     App app(make_qt_platform());

@@ -303,12 +303,33 @@ TEST_F(Actions, SignOutWithoutSessionStartsNoJob) {
     EXPECT_EQ(service.request_count({"POST", "/auth/logout"}), 0u);
 }
 
-TEST_F(Actions, FailedSignOutIsShown) {
-    sign_in_directly();
-    service.set_fault({"POST", "/auth/logout"}, test_service::Fault::error(500, "Server error").once());
-    with([](Launcher& l, Launcher::Cx& cx) { l.sign_out(cx); });
-    ASSERT_TRUE(poll_until([](const Launcher& l) { return !l.action_rx; }));
-    EXPECT_TRUE(read([](const Launcher& l) { return l.status; }).starts_with("Failed: ")) << snapshot().status;
+TEST_F(Actions, SignOutAnswersAreShownUnlessTheServiceNoLongerKnewTheToken) {
+    const struct {
+        const char* name;
+        bool revoked;
+        std::optional<test_service::Fault> fault;
+        std::string status;
+    } cases[] = {
+        {"signed out", false, std::nullopt, "Signed out"},
+        {"a failure", false, test_service::Fault::error(500, "Server error"),
+         "Failed: " + service.base_url() + "/auth/logout: status code 500"},
+        // The session is over all the same; the reason the window already gives stays.
+        {"a token the service no longer knows", true, std::nullopt, "Your session expired. Please sign in again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto session = sign_in_directly();
+        if (c.revoked) service.revoke_token(session.token);
+        service.clear_faults();
+        if (c.fault) service.set_fault({"POST", "/auth/logout"}, *c.fault);
+        with([](Launcher& l, Launcher::Cx& cx) {
+            l.status = "Your session expired. Please sign in again.";
+            l.sign_out(cx);
+        });
+        ASSERT_TRUE(poll_until([](const Launcher& l) { return !l.action_rx; }));
+        EXPECT_EQ(read([](const Launcher& l) { return l.status; }), c.status);
+    }
+    EXPECT_EQ(service.request_count({"POST", "/auth/logout"}), 3u);
 }
 
 TEST_F(Actions, InstallGuards) {

@@ -339,6 +339,7 @@ TEST_F(Poll, ActionAnswerRules) {
         {"damaged mod", false,
          launcher::ActionResult(std::string("FiveM launch requested. Possible damaged mod: broken.rpf")),
          "FiveM launch requested. Possible damaged mod: broken.rpf", false},
+        {"nothing to say", false, launcher::ActionResult(std::optional<std::string>()), "before", false},
         {"error", false, launcher::ActionResult(core::fail("FiveM was not found. Install and set up FiveM, then try again.")),
          "Failed: FiveM was not found. Install and set up FiveM, then try again.", false},
         {"session expired", false, launcher::ActionResult(std::unexpected(core::Error::session_expired())),
@@ -354,6 +355,7 @@ TEST_F(Poll, ActionAnswerRules) {
         std::optional<core::Sender<service::StatusMessage>> probes;
         std::optional<core::Sender<launcher::ActionResult>> tx = with([&](Launcher& l, Launcher::Cx&) {
             l.session = ada;
+            l.status = "before";
             l.content = launcher::ContentPage::Updates;
             l.servers = {server("a"), server("b")};
             l.statuses = {online(1), online(2)};

@@ -44,7 +44,7 @@ TEST(ServerSearch, KeepsAServerWhenEveryWordOccursLowerCased) {
     }
 }
 
-TEST(NameInitials, TakesTheFirstCharacterOfTheFirstTwoWords) {
+TEST(NameInitials, TakesTheFirstGraphemeClusterOfTheFirstTwoWords) {
     struct Case {
         const char* name;
         const char* expected;
@@ -55,8 +55,16 @@ TEST(NameInitials, TakesTheFirstCharacterOfTheFirstTwoWords) {
         {" \t\u3000", ""},
         {"  north   shore  ", "ns"},
         {"ß ü", "ßü"},
-        {"\U0001F600\U0001F3FD city", "\U0001F600c"},
         {"ไทย เมือง", "ไเ"},
+        // What a reader sees as one character stays whole: a flag's two regional indicators, a
+        // letter with its combining accent, an emoji with its modifier or its joined sequence, a
+        // Devanagari conjunct (rule GB9c) and a vowel sign, a Hangul syllable of jamo.
+        {"\U0001F1F9\U0001F1ED\U0001F1EF\U0001F1F5 Bangkok", "\U0001F1F9\U0001F1EDB"},
+        {"e\u0301cole \u00e9te\u0301", "e\u0301\u00e9"},
+        {"\U0001F600\U0001F3FD city", "\U0001F600\U0001F3FDc"},
+        {"\U0001F469\u200D\U0001F469\u200D\U0001F467 Home", "\U0001F469\u200D\U0001F469\u200D\U0001F467H"},
+        {"\u0915\u094D\u0937\u0924\u094D\u0930 \u0930\u093E\u091C", "\u0915\u094D\u0937\u0930\u093E"},
+        {"\u1100\u1161\u11A8 x", "\u1100\u1161\u11A8x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 // make the Launcher do.
 #include <gtest/gtest.h>
 
+#include "gui/testing.h"
 #include "model/preferences.h"
 #include "studio/studio.h"
 #include "support.h"
@@ -76,6 +77,35 @@ TEST_F(StudioLink, ExpiredSessionInTheStudioSignsOut) {
         return !l.session && !l.studio && l.status == "Your session expired. Please sign in again.";
     }));
     EXPECT_TRUE(read([](const Launcher& l) { return l.action_rx.has_value(); }));  // the sign-out job
+}
+
+// As the user meets it: the Studio opened from the sidebar, its server's form, the session revoked on
+// the service, then "Save changes". The Studio's 401 signs the window out, and the sign-out that
+// follows sends the dead token, whose own 401 must not replace the reason with a raw status error.
+TEST_F(StudioLink, ExpiryMetOnSaveStaysOnTheSignInScreen) {
+    service.put_server(test_service::make_server("harbor", "Harbor City", service.address()));
+    const auto session = sign_in_directly("123456789012345678", "Ada");
+    service.set_owner("harbor", session.user.id);
+    with([](Launcher& l, Launcher::Cx& cx) { l.refresh_servers(cx); });
+    ASSERT_TRUE(poll_until([](const Launcher& l) { return !l.catalog_rx && !l.servers.empty(); }));
+    gui::Window& window = test_app.open_view({1240, 780}, *launcher);
+
+    gui::click(window, "manage");
+    auto opened = read([](const Launcher& l) { return l.studio; });
+    ASSERT_TRUE(opened);
+    finish_studio_job(*opened);
+    window.draw();
+    gui::click(window, gui::IdChain("studio-servers") / gui::ElementId("server", 0));
+    ASSERT_TRUE(opened->read(app(), [](const Studio& s, gui::App&) { return s.form.has_value(); }));
+
+    service.revoke_token(session.token);
+    gui::click(window, "save-server");
+    finish_studio_job(*opened);
+    ASSERT_TRUE(poll_until([](const Launcher& l) { return !l.session && !l.action_rx; }));
+    EXPECT_EQ(service.request_count({"POST", "/auth/logout"}), 1u);
+    EXPECT_EQ(read([](const Launcher& l) { return l.status; }), "Your session expired. Please sign in again.");
+    window.draw();
+    EXPECT_EQ(gui::text_of(window, "sign-in-error"), "Your session expired. Please sign in again.");
 }
 
 TEST_F(StudioLink, LanguageChosenInTheStudioIsSaved) {

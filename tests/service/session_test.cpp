@@ -233,6 +233,7 @@ TEST(SignOut, SucceedsBelow400AndReportsTheStatusOtherwise) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().message(), svc.base_url() + "/auth/logout: status code 401");
     EXPECT_FALSE(refused.error().is_session_expired());
+    EXPECT_EQ(refused.error().http_status(), 401) << "the caller tells a token the service no longer knows";
 }
 
 TEST(OpenInBrowser, HandsOverTheTextAsGiven) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -139,7 +140,10 @@ Hsla from_qcolor(const QColor& color);
 // Draws a scene with QPainter onto `painter`, whose device is at `scale` device pixels per logical px.
 class Renderer {
 public:
-    void render(const Scene& scene, QPainter& painter, const AssetSource* assets, float scale);
+    // With `only`, what paints none of those rectangles is passed over; the painter then clips to
+    // them, so that their pixels come out as a whole render would paint them.
+    void render(const Scene& scene, QPainter& painter, const AssetSource* assets, float scale,
+                std::span<const Bounds> only = {});
     ImageCache& images() { return images_; }
     const SvgCache& svgs() const { return svgs_; }
 
@@ -153,7 +157,19 @@ private:
         std::size_t operator()(const QuadKey& key) const;
     };
     static void make_quad_key(const QuadPrimitive& q, QSize size, QuadKey& key);
+    static bool is_cached(const QuadPrimitive& q, float scale);
+    // The quad's cached image, made when `rasterise` says so; null when it is not cached.
+    const QImage* cached_quad(const QuadPrimitive& q, QSize size, bool rasterise);
     void paint_cached_quad(QPainter& p, const QuadPrimitive& q, float scale);
+    // Keeps what a primitive that is not drawn this frame has in the caches, as drawing it would.
+    void keep_cached(const Primitive& primitive, float scale);
+    // The image's copy at the size it is drawn, and where it goes; none while the file is decoding or
+    // when it cannot be read.
+    struct ScaledImage {
+        const QImage* image = nullptr;
+        Bounds destination;
+    };
+    ScaledImage scaled_image(const ImagePrimitive& image, float scale);
 
     ImageCache images_;
     SvgCache svgs_;

@@ -229,6 +229,15 @@ void append_color(std::vector<std::uint32_t>& out, Hsla c) {
     for (float v : {c.h, c.s, c.l, c.a}) append_bits(out, v);
 }
 
+// Whether the primitive can change a pixel of one of the rectangles; clips always count.
+bool touches(const Primitive& primitive, std::span<const Bounds> rects) {
+    std::optional<Bounds> extent = drawn_extent(primitive);
+    if (!extent) return true;
+    for (const Bounds& r : rects)
+        if (extent->overlaps(r)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::size_t Renderer::QuadKeyHash::operator()(const QuadKey& key) const {
@@ -262,40 +271,67 @@ void Renderer::make_quad_key(const QuadPrimitive& q, QSize size, QuadKey& key) {
     }
 }
 
+bool Renderer::is_cached(const QuadPrimitive& q, float scale) {
+    return !square(q.corner_radii) && !q.bounds.empty() &&
+           q.bounds.size.width * q.bounds.size.height * scale * scale <= max_cached_quad_area;
+}
+
+const QImage* Renderer::cached_quad(const QuadPrimitive& q, QSize size, bool rasterise) {
+    make_quad_key(q, size, scratch_key_);
+    auto it = quads_.find(scratch_key_);
+    if (it != quads_.end()) return &it->second;
+    if (auto old = quads_previous_.find(scratch_key_); old != quads_previous_.end()) {
+        // The node moves across with its key: no copy.
+        auto node = quads_previous_.extract(old);
+        return &quads_.insert(std::move(node)).position->second;
+    }
+    if (!rasterise) return nullptr;
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.scale(double(size.width()) / q.bounds.size.width, double(size.height()) / q.bounds.size.height);
+    QuadPrimitive at_origin = q;
+    at_origin.bounds.origin = {0, 0};
+    paint_quad(painter, at_origin);
+    painter.end();
+    return &quads_.emplace(scratch_key_, std::move(image)).first->second;
+}
+
 void Renderer::paint_cached_quad(QPainter& p, const QuadPrimitive& q, float scale) {
     // Rounded shapes are costly to rasterise; most repeat from frame to frame, so each is drawn once
     // into an image and blitted at a whole device pixel afterwards.
-    if (square(q.corner_radii) || q.bounds.empty() || q.bounds.size.width * q.bounds.size.height * scale * scale > max_cached_quad_area) {
+    if (!is_cached(q, scale)) {
         paint_quad(p, q);
         return;
     }
     QSize size = device_size(q.bounds, scale);
-    make_quad_key(q, size, scratch_key_);
-    auto it = quads_.find(scratch_key_);
-    if (it == quads_.end()) {
-        if (auto old = quads_previous_.find(scratch_key_); old != quads_previous_.end()) {
-            // The node moves across with its key: no copy.
-            auto node = quads_previous_.extract(old);
-            it = quads_.insert(std::move(node)).position;
-        } else {
-            QImage image(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing, true);
-            painter.scale(double(size.width()) / q.bounds.size.width, double(size.height()) / q.bounds.size.height);
-            QuadPrimitive at_origin = q;
-            at_origin.bounds.origin = {0, 0};
-            paint_quad(painter, at_origin);
-            painter.end();
-            it = quads_.emplace(scratch_key_, std::move(image)).first;
-        }
-    }
+    const QImage* image = cached_quad(q, size, true);
     QRectF target(std::round(q.bounds.left() * scale) / scale, std::round(q.bounds.top() * scale) / scale,
                   size.width() / scale, size.height() / scale);
-    p.drawImage(target, it->second);
+    p.drawImage(target, *image);
 }
 
-void Renderer::render(const Scene& scene, QPainter& base, const AssetSource* assets, float scale) {
+void Renderer::keep_cached(const Primitive& primitive, float scale) {
+    if (const auto* q = std::get_if<QuadPrimitive>(&primitive)) {
+        if (is_cached(*q, scale)) cached_quad(*q, device_size(q->bounds, scale), false);
+    } else if (const auto* i = std::get_if<ImagePrimitive>(&primitive)) {
+        scaled_image(*i, scale);
+    }
+}
+
+Renderer::ScaledImage Renderer::scaled_image(const ImagePrimitive& v, float scale) {
+    if (v.bounds.empty()) return {};
+    std::optional<QSize> size = images_.image_size(v.path);
+    if (!size) return {};  // nothing while decoding: drawn when it arrives
+    ImagePlacement place = place_image({float(size->width()), float(size->height())}, v.bounds, v.fit);
+    const QImage& image = images_.scaled(v.path, device_size(place.destination, scale), v.fit);
+    if (image.isNull()) return {};
+    return {&image, place.destination};
+}
+
+void Renderer::render(const Scene& scene, QPainter& base, const AssetSource* assets, float scale,
+                      std::span<const Bounds> only) {
     struct Layer {
         QImage image;
         std::unique_ptr<QPainter> painter;
@@ -309,7 +345,16 @@ void Renderer::render(const Scene& scene, QPainter& base, const AssetSource* ass
     base.setRenderHint(QPainter::Antialiasing, true);
     base.setRenderHint(QPainter::SmoothPixmapTransform, true);
 
+    // Passing over what paints none of `only`: the depth of the group being passed over.
+    int skipping = 0;
     for (const Primitive& prim : scene.primitives) {
+        if (skipping > 0 || (!only.empty() && !touches(prim, only))) {
+            // Its cached shapes and images are kept as if drawn: a later frame draws them again.
+            if (std::holds_alternative<PushOpacity>(prim)) ++skipping;
+            else if (skipping > 0 && std::holds_alternative<PopOpacity>(prim)) --skipping;
+            else keep_cached(prim, scale);
+            continue;
+        }
         QPainter& p = current();
         std::visit(
             [&](const auto& v) {
@@ -321,18 +366,13 @@ void Renderer::render(const Scene& scene, QPainter& base, const AssetSource* ass
                 } else if constexpr (std::is_same_v<T, TextPrimitive>) {
                     paint_text(p, v);
                 } else if constexpr (std::is_same_v<T, ImagePrimitive>) {
-                    if (v.bounds.empty()) return;
-                    // Nothing while decoding: drawn when it arrives.
-                    std::optional<QSize> size = images_.image_size(v.path);
-                    if (!size) return;
-                    ImagePlacement place = place_image({float(size->width()), float(size->height())}, v.bounds, v.fit);
-                    const QImage& img = images_.scaled(v.path, device_size(place.destination, scale), v.fit);
-                    if (img.isNull()) return;
+                    ScaledImage scaled = scaled_image(v, scale);
+                    if (!scaled.image) return;
                     p.save();
                     if (v.corner_radii.top_left > 0 || v.corner_radii.top_right > 0 ||
                         v.corner_radii.bottom_left > 0 || v.corner_radii.bottom_right > 0)
                         p.setClipPath(rounded_path(v.bounds, v.corner_radii), Qt::IntersectClip);
-                    p.drawImage(to_rect(place.destination), img);
+                    p.drawImage(to_rect(scaled.destination), *scaled.image);
                     p.restore();
                 } else if constexpr (std::is_same_v<T, SvgPrimitive>) {
                     if (v.bounds.empty()) return;

@@ -11,8 +11,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QStyleHints>
 #include <QWheelEvent>
+
+#include <cmath>
+#include <span>
 
 #include "core/unicode.h"
 #include "gui/window.h"
@@ -118,23 +122,41 @@ float QtWindow::scale_factor() const { return float(devicePixelRatio()); }
 void QtWindow::request_frame() { requestUpdate(); }
 
 void QtWindow::present(const Scene& scene) {
-    if (!backing_store_ || !isExposed()) return;
-    QRect rect(QPoint(0, 0), size());
+    if (!backing_store_ || !isExposed()) {
+        shown_stale_ = true;  // the scene was never shown: the next one is painted whole
+        return;
+    }
+    const float scale = scale_factor();
+    const bool whole = paints_whole(scene, scale);
+    if (!whole && scene.damage.none()) return;  // what it would show is there already
+    const std::span<const Bounds> only = whole ? std::span<const Bounds>() : std::span(scene.damage.rects);
+    QRegion region(QRect(QPoint(0, 0), size()));
+    if (!whole) region = QRegion();
+    for (const Bounds& r : only) region += QRectF(r.left(), r.top(), r.size.width, r.size.height).toAlignedRect();
     backing_store_->resize(size());
-    backing_store_->beginPaint(rect);
-    QPaintDevice* device = backing_store_->paintDevice();
+    backing_store_->beginPaint(region);
     {
-        QPainter painter(device);
+        QPainter painter(backing_store_->paintDevice());
+        if (!whole) painter.setClipRegion(region);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect, Qt::transparent);
+        for (const QRect& r : region) painter.fillRect(r, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        renderer_.render(scene, painter, assets_, scale_factor());
+        renderer_.render(scene, painter, assets_, scale, only);
     }
     backing_store_->endPaint();
-    backing_store_->flush(rect);
+    backing_store_->flush(region);
+    shown_stale_ = false;
+    shown_scale_ = scale;
     ++painted_frames_;
+    if (!whole) ++partial_frames_;
 }
 
+// Only the damage is painted again where the backing store holds the scene shown last at this size
+// and scale, and the scale maps whole logical pixels to whole device pixels.
+bool QtWindow::paints_whole(const Scene& scene, float scale) const {
+    return scene.damage.everything || shown_stale_ || backing_store_->size() != size() || shown_scale_ != scale ||
+           std::floor(scale) != scale;
+}
 
 NativeWindowHandle QtWindow::native_handle() const {
     // What winId() means depends on the platform plugin: an HWND only under "windows".
@@ -152,7 +174,17 @@ void QtWindow::activate() {
     raise();
     requestActivate();
 }
-bool QtWindow::start_system_move() { return startSystemMove(); }
+bool QtWindow::start_system_move() {
+    ++system_moves_;
+    return startSystemMove();
+}
+
+WindowMoveStart QtWindow::window_move_start() const {
+    // Windows runs the move as it does for a title bar and ends it on the release; an X11 window
+    // manager takes a move that starts before a quick release for a move that lasts until the
+    // next click.
+    return QGuiApplication::platformName() == QLatin1String("windows") ? WindowMoveStart::Press : WindowMoveStart::Drag;
+}
 bool QtWindow::start_system_resize(ResizeEdge edge) { return startSystemResize(edges_of(edge)); }
 bool QtWindow::is_maximized() const { return windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen); }
 

@@ -1,6 +1,8 @@
 // The server sidebar: title with the count, search box, favourites filter, the list of cards that
-// pass the filter and the search, and the account buttons.
+// pass the filter and the search (only the cards that show are built), and the account buttons.
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/unicode.h"
 #include "gui/gui.h"
@@ -31,6 +33,48 @@ gui::Div logo_box(const model::Server& server, bool selected) {
     return std::move(box).child(ui::name_initials(server.name));
 }
 
+// The positions in the catalogue of the servers that pass the favourites filter and the search.
+std::vector<std::uint64_t> listed_positions(const Launcher& launcher, std::string_view query) {
+    std::vector<std::uint64_t> out;
+    for (std::uint64_t position = 0; position < launcher.servers.size(); ++position) {
+        const model::Server& server = launcher.servers[position];
+        if (launcher.favorites_only && !launcher.preferences.favorites.contains(server.id)) continue;
+        if (!ui::server_matches_search(server.name, server.category, server.id, query)) continue;
+        out.push_back(position);
+    }
+    return out;
+}
+
+// The cards of the listed servers; only those that show are built.
+gui::UniformList server_list(std::vector<std::uint64_t> positions, Cx& cx) {
+    const std::size_t count = positions.size();
+    auto cards = [positions = std::move(positions)](const Launcher& launcher, std::size_t first, std::size_t last,
+                                                    gui::Window&, Cx& cx) {
+        std::vector<gui::AnyElement> out;
+        for (std::size_t row = first; row < last; ++row) {
+            const std::uint64_t position = positions[row];
+            if (position >= launcher.servers.size()) continue;
+            out.push_back(server_card(launcher.servers[position], position, position == launcher.selected, cx));
+        }
+        return out;
+    };
+    return gui::uniform_list("server-list", count, cx.list_rows(std::move(cards))).flex_1().min_h(px(0)).gap(rem(0.5f));
+}
+
+// The list when no server passes: one line that says why.
+gui::AnyElement empty_server_list(bool searching) {
+    return gui::div()
+        .id("server-list")
+        .flex_1()
+        .min_h(px(0))
+        .overflow_y_scroll()
+        .flex_col()
+        .gap(rem(0.5f))
+        .child(ui::muted_text(searching ? i18n::tr("No servers match your search") : i18n::tr("None yet"), rem(0.875f))
+                   .id("server-list-empty")
+                   .p(rem(0.75f)));
+}
+
 }  // namespace
 
 gui::Div server_card(const model::Server& server, std::uint64_t position, bool selected, Cx& cx) {
@@ -50,20 +94,9 @@ gui::Div server_sidebar(const Launcher& launcher, Cx& cx) {
         launcher.search_input.read(cx.app(), [](const input::TextInput& input, gui::App&) { return input.content; });
     const bool searching = !core::trim(query.view()).empty();
 
-    auto list = gui::div().id("server-list").flex_1().min_h(px(0)).overflow_y_scroll().flex_col().gap(rem(0.5f));
-    std::uint32_t shown = 0;
-    for (std::uint64_t position = 0; position < launcher.servers.size(); ++position) {
-        const model::Server& server = launcher.servers[position];
-        if (launcher.favorites_only && !launcher.preferences.favorites.contains(server.id)) continue;
-        if (!ui::server_matches_search(server.name, server.category, server.id, query.view())) continue;
-        ++shown;
-        list.child(server_card(server, position, position == launcher.selected, cx));
-    }
-    if (shown == 0) {
-        list.child(ui::muted_text(searching ? i18n::tr("No servers match your search") : i18n::tr("None yet"), rem(0.875f))
-                       .id("server-list-empty")
-                       .p(rem(0.75f)));
-    }
+    std::vector<std::uint64_t> positions = listed_positions(launcher, query.view());
+    const auto shown = std::uint32_t(positions.size());
+    gui::AnyElement list = shown > 0 ? gui::AnyElement(server_list(std::move(positions), cx)) : empty_server_list(searching);
 
     const std::string total = std::to_string(launcher.servers.size());
     const std::string count = !searching && !launcher.favorites_only ? total : std::to_string(shown) + " / " + total;
