@@ -133,8 +133,10 @@ TEST_F(MachineryTest, EveryJobTimesOutStrictlyAfterItsLimit) {
     svc.add_background("alpha", "bg-1", test_service::images::webp(32, 32));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A request held for the last case may reach the service only now: it no longer matters.
+        svc.clear_faults();
         open_server("alpha");
-        svc.set_fault(c.held_request, Fault::slow(held).once());
+        svc.set_fault(c.held_request, Fault::slow(held));
         c.start(*this);
         ASSERT_TRUE(busy());
         EXPECT_EQ(read([](const Studio& s) { return s.job_timeout; }), c.limit);

@@ -508,9 +508,10 @@ TEST_F(AgainstService, FilesThatCannotGoUpAreNotSentAndTheStatusSaysWhy) {
              t.finish_job();
          },
          "Nothing was uploaded: that server is no longer open"},
+        // The member list, which nothing else here asks for, is held.
         {"another request running", [](AgainstService& t) {
-             t.svc.set_fault({"GET", "/api/me"}, Fault::slow(120'000ms).once());
-             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_reload(w, cx); });
+             t.svc.set_fault({"GET", "/api/servers/alpha/members"}, Fault::slow(120'000ms));
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.select_tab(3, w, cx); });
          },
          "Nothing was uploaded: another request was still running"},
     };
