@@ -61,7 +61,7 @@ core::Result<BackgroundUploadOutcome> upload_backgrounds(std::string_view base, 
                                                          std::span<const std::filesystem::path> paths);
 
 // Removes one background and answers the stored server with its backgrounds cached.
-core::Result<BackgroundRemoval> delete_background(std::string_view base, std::string_view token, std::string_view server_id,
-                                              std::string_view background_id);
+core::Result<BackgroundRemoval> delete_background(std::string_view base, std::string_view token,
+                                                  std::string_view server_id, std::string_view background_id);
 
 }  // namespace service

@@ -178,7 +178,7 @@ void Studio::apply_job_message(JobMessage message, Cx& cx) {
             close_submitted_dialog();
             studio.status = std::move(changed.status);
         }
-        // The dialog whose submit started the job; true when there was one.
+        // Closes the dialog whose submit started the job; true when there was one.
         bool close_submitted_dialog() const {
             if (!studio.modal_submitting) return false;
             studio.modal.reset();
