@@ -107,6 +107,27 @@ std::function<void(ClickedStudio&)> picks(const char* key) {
     };
 }
 
+// The entry dialog opened for a rule or an update, new or at `index`, its title field holding `title`.
+std::function<void(ClickedStudio&)> opens_entry_editor(bool is_update, std::optional<std::size_t> index,
+                                                         std::string title = {}) {
+    return [=](ClickedStudio& t) {
+        const auto editor = t.dialog<StudioModal::EntryEditor>();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->is_update, is_update);
+        EXPECT_EQ(editor->index, index);
+        EXPECT_EQ(t.text_of(editor->inputs.title), title);
+    };
+}
+
+// The titles of the form's rules, or of its updates, in order.
+std::vector<std::string> titles(ClickedStudio& t, bool updates) {
+    return t.get<std::vector<std::string>>([&](const Studio& s) {
+        std::vector<std::string> out;
+        for (const auto& entry : updates ? s.form->updates : s.form->rules) out.push_back(t.text_of(entry.title));
+        return out;
+    });
+}
+
 struct Click {
     const char* name;
     Step arrange;  // the state the control is drawn in, beyond the fixture's
@@ -194,55 +215,21 @@ std::vector<Click> every_control() {
          [](ClickedStudio& t) { EXPECT_TRUE(t.dialog<M::CategoryEditor>()); }},
         {"a category's ×", tab(StudioTab::Content), IdChain("category-chips") / ElementId("remove-category", 2),
          [](ClickedStudio& t) { EXPECT_EQ(t.form_text("categories"), "Jobs, Events"); }},
-        {"Add rule", tab(StudioTab::Content), "rules-header/add-rule",
-         [](ClickedStudio& t) {
-             const auto editor = t.dialog<M::EntryEditor>();
-             ASSERT_TRUE(editor);
-             EXPECT_FALSE(editor->is_update);
-             EXPECT_FALSE(editor->index);
-         }},
-        {"Add update", tab(StudioTab::Content), "updates-header/add-update",
-         [](ClickedStudio& t) {
-             const auto editor = t.dialog<M::EntryEditor>();
-             ASSERT_TRUE(editor);
-             EXPECT_TRUE(editor->is_update);
-             EXPECT_FALSE(editor->index);
-         }},
+        {"Add rule", tab(StudioTab::Content), "rules-header/add-rule", opens_entry_editor(false, std::nullopt)},
+        {"Add update", tab(StudioTab::Content), "updates-header/add-update", opens_entry_editor(true, std::nullopt)},
         {"a rule's Edit", tab(StudioTab::Content), IdChain(ElementId("rule-card", 1)) / ElementId("edit-rule", 1),
-         [](ClickedStudio& t) {
-             const auto editor = t.dialog<M::EntryEditor>();
-             ASSERT_TRUE(editor);
-             EXPECT_FALSE(editor->is_update);
-             EXPECT_EQ(editor->index, 1u);
-             EXPECT_EQ(t.text_of(editor->inputs.title), "Keep the roads clear");
-         }},
+         opens_entry_editor(false, 1, "Keep the roads clear")},
         {"an update's Edit", tab(StudioTab::Content), IdChain(ElementId("update-card", 1)) / ElementId("edit-update", 1),
-         [](ClickedStudio& t) {
-             const auto editor = t.dialog<M::EntryEditor>();
-             ASSERT_TRUE(editor);
-             EXPECT_TRUE(editor->is_update);
-             EXPECT_EQ(editor->index, 1u);
-             EXPECT_EQ(t.text_of(editor->inputs.title), "Patch 3");
-         }},
+         opens_entry_editor(true, 1, "Patch 3")},
         {"a rule's Remove entry", tab(StudioTab::Content), IdChain(ElementId("rule-card", 0)) / ElementId("delete-rule", 0),
          [](ClickedStudio& t) {
-             EXPECT_EQ(t.get<std::vector<std::string>>([&](const Studio& s) {
-                 std::vector<std::string> titles;
-                 for (const auto& rule : s.form->rules) titles.push_back(input_text(rule.title, t.v().app()));
-                 return titles;
-             }),
-                       std::vector<std::string>{"Keep the roads clear"});
-             EXPECT_EQ(t.get<std::size_t>([](const Studio& s) { return s.form->updates.size(); }), 2u);
+             EXPECT_EQ(titles(t, false), std::vector<std::string>{"Keep the roads clear"});
+             EXPECT_EQ(titles(t, true).size(), 2u);
          }},
         {"an update's Remove entry", tab(StudioTab::Content), IdChain(ElementId("update-card", 1)) / ElementId("delete-update", 1),
          [](ClickedStudio& t) {
-             EXPECT_EQ(t.get<std::vector<std::string>>([&](const Studio& s) {
-                 std::vector<std::string> titles;
-                 for (const auto& update : s.form->updates) titles.push_back(input_text(update.title, t.v().app()));
-                 return titles;
-             }),
-                       std::vector<std::string>{"Patch 2"});
-             EXPECT_EQ(t.get<std::size_t>([](const Studio& s) { return s.form->rules.size(); }), 2u);
+             EXPECT_EQ(titles(t, true), std::vector<std::string>{"Patch 2"});
+             EXPECT_EQ(titles(t, false).size(), 2u);
          }},
 
         // ---- Logo and backgrounds ----
