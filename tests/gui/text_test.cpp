@@ -387,4 +387,32 @@ TEST(QtWrapping, RightToLeftParagraphsWrapToTheirWidth) {
     }
 }
 
+struct MarksInACard {
+    std::string text;
+    gui::AnyElement render(gui::Window&, gui::Context<MarksInACard>&) {
+        return gui::div().size_full().bg(gui::rgb(0x1B1426)).text_color(gui::rgb(0xFFFFFF)).p(gui::px(100))
+            .child(gui::div().w(gui::px(200)).h(gui::px(40)).p(gui::px(8)).bg(gui::rgb(0x271D35)).child(text));
+    }
+};
+
+TEST(QtTextBox, AStackOfCombiningMarksDrawsOnlyInsideItsCard) {
+    gui::QtTestApp t;
+    // One cluster a few hundred marks high, and a word of them with no break point.
+    const std::string text = "a" + repeat("\u0301\u0302\u0303", 100) + " " + repeat("e\u0301\u0316", 200);
+    auto view = t.app().new_entity<MarksInACard>([&](auto&) { return MarksInACard{text}; });
+    gui::Window& w = t.open_view({400, 300}, view);
+    const QImage image = gui::render(w);
+    const QRect card(100, 100, 200, 40);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = image.pixel(x, y);
+            const bool text_ink = qRed(px) > 0x60 && qGreen(px) > 0x60;  // neither background is this light
+            if (!text_ink) continue;
+            (card.contains(x, y) ? inside : outside) += 1;
+        }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(outside, 0) << "text drawn outside its card";
+}
+
 }  // namespace
