@@ -19,6 +19,7 @@
 #include "gui/qt/qt_text_system.h"
 #include "gui/test_platform.h"
 #include "gui/text.h"
+#include "gui/text_isolation.h"
 #include "gui/text_pieces.h"
 #include "gui/qt_testing.h"
 
@@ -413,6 +414,75 @@ TEST(QtTextBox, AStackOfCombiningMarksDrawsOnlyInsideItsCard) {
         }
     EXPECT_GT(inside, 50);
     EXPECT_EQ(outside, 0) << "text drawn outside its card";
+}
+
+// The byte index of each glyph of a line in the order they stand from left to right.
+std::vector<std::size_t> visual_order(const gui::LineLayout& line) {
+    std::vector<gui::ShapedGlyph> glyphs;
+    for (std::size_t o = 0; o < line.glyph_count(); ++o) glyphs.push_back(line.glyph(o));
+    std::stable_sort(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    std::vector<std::size_t> out;
+    for (const auto& g : glyphs) out.push_back(g.index);
+    return out;
+}
+
+bool reads_in_order(const gui::LineLayout& line) {
+    const std::vector<std::size_t> order = visual_order(line);
+    return std::is_sorted(order.begin(), order.end());
+}
+
+TEST(QtIsolation, AnOverrideInANameCannotReorderWhatTheUserReads) {
+    gui::qt_app();
+    gui::TextSystem ts(gui::qt::make_text_system());
+    auto shape = [&](const std::string& text) {
+        gui::FontRun run{text.size(), {"Segoe UI", gui::FontWeight::normal(), false}};
+        return ts.layout_line(text, 16, std::span(&run, 1));
+    };
+    for (const std::string& line : {std::string("Welcome ") + "\u202Enimda_mrofltalp", std::string("name.png \u202Eevil.exe")}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(reads_in_order(*shape(line))) << "drawn as it stands, the override reverses the name";
+    }
+    EXPECT_TRUE(reads_in_order(*shape("Welcome " + gui::isolate("\u202Enimda_mrofltalp"))));
+    EXPECT_TRUE(reads_in_order(*shape(gui::isolate("name.png \u202Eevil.exe"))));
+}
+
+TEST(QtIsolation, ARightToLeftNameCannotPullTheSentenceAroundItIntoItsRun) {
+    gui::qt_app();
+    gui::TextSystem ts(gui::qt::make_text_system());
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    // Where the 5 stands against the name's letters after its first (at whose left the caret stands
+    // when it comes from the text before): -1 left of all of them, 1 right of all.
+    auto side_of_five = [&](const std::string& text) {
+        gui::FontRun run{text.size(), {"Segoe UI", gui::FontWeight::normal(), false}};
+        const auto line = ts.layout_line(text, 16, std::span(&run, 1));
+        const float five = line->x_for_index(text.find('5'));
+        int side = 0;
+        for (std::size_t i = text.find(hebrew) + 2; i < text.find(hebrew) + hebrew.size(); i += 2) {
+            const int here = five < line->x_for_index(i) ? -1 : 1;
+            if (side != 0 && here != side) return 0;
+            side = here;
+        }
+        return side;
+    };
+    // Drawn as they stand, the number after the name joins its right-to-left run and shows left of it.
+    EXPECT_EQ(side_of_five("Welcome " + hebrew + ", 5 cities"), -1);
+    EXPECT_EQ(side_of_five("Welcome " + gui::isolate(hebrew) + ", 5 cities"), 1);
+}
+
+struct Welcome {
+    std::string line;
+    gui::AnyElement render(gui::Window&, gui::Context<Welcome>&) {
+        return gui::div().size_full().bg(gui::rgb(0x1B1426)).text_color(gui::rgb(0xFFFFFF)).font_family("Segoe UI").child(line);
+    }
+};
+
+TEST(QtIsolation, TheIsolateDrawsNoBoxes) {
+    gui::QtTestApp t;
+    auto view = t.app().new_entity<Welcome>([](auto&) {
+        return Welcome{"Welcome " + gui::isolate("\u202Enimda\nmrofltalp") + " and " + gui::isolate("\u05E9\u05DC\u05D5\u05DD")};
+    });
+    gui::Window& w = t.open_view({400, 100}, view);
+    gui::expect_every_glyph_present(w);
 }
 
 }  // namespace
