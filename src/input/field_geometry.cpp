@@ -1,8 +1,6 @@
 // Position rules on a shaped line, the field's scroll and quads, and hit-testing of the painted line.
 #include "input/field_geometry.h"
 
-#include "core/unicode.h"
-
 namespace input {
 
 float x_for_index(const LineLayout& line, std::size_t index) { return line.x_for_index(index); }
@@ -70,7 +68,7 @@ std::optional<std::size_t> index_at_point(const TextInputState& state, const Lin
                                           const Bounds* last_bounds, Point point) {
     if (!last_layout || !last_bounds) return std::nullopt;
     if (state.content.empty()) return 0;
-    return core::utf16_offset_from_utf8(state.content, index_for_x(*last_layout, point.x - last_bounds->left()));
+    return state.utf16_offset(index_for_x(*last_layout, point.x - last_bounds->left()));
 }
 
 std::optional<Bounds> bounds_of_range(const TextInputState& state, const LineLayout* last_layout,
