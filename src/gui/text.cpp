@@ -28,8 +28,10 @@ void append_bytes(std::string& key, const void* data, std::size_t size) {
     key.append(static_cast<const char*>(data), size);
 }
 
-std::string line_key(std::string_view text, float font_size, std::span<const FontRun> runs, TextDirection direction) {
-    std::string key;
+// Writes into `key` what tells a shaped line from any other: its text, size, fonts and direction.
+void write_line_key(std::string& key, std::string_view text, float font_size, std::span<const FontRun> runs,
+                    TextDirection direction) {
+    key.clear();
     key.reserve(text.size() + 17 + runs.size() * 24);
     append_bytes(key, &font_size, sizeof font_size);
     key.push_back(char(direction));
@@ -42,8 +44,23 @@ std::string line_key(std::string_view text, float font_size, std::span<const Fon
     }
     key.push_back('\x01');
     key.append(text);
+}
+
+std::string line_key(std::string_view text, float font_size, std::span<const FontRun> runs, TextDirection direction) {
+    std::string key;
+    write_line_key(key, text, font_size, runs, direction);
     return key;
 }
+
+// Lets the cache of pieces be searched with a key in a buffer that is written again for each piece.
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+struct KeyEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
 
 // Whether x never decreases along the glyphs of a line shaped whole.
 bool glyphs_ascend(const LineLayout& layout) {
@@ -174,8 +191,16 @@ struct TextSystem::Cache {
     Generations<PreparedParagraph> paragraphs;
     // The pieces of long lines, for as long as a line holds them: an edit finds the pieces it left
     // alone here, also when the line they were shaped for was last drawn frames ago.
-    std::unordered_map<std::string, std::weak_ptr<const LineLayout>> pieces;
+    std::unordered_map<std::string, std::weak_ptr<const LineLayout>, KeyHash, KeyEqual> pieces;
     std::size_t pieces_at_last_sweep = 0;
+    std::string piece_key;
+    // The last long plain line built (one font, left to right), which the next may be an edit of.
+    struct LastPlain {
+        std::string text;
+        float font_size = 0;
+        Font font;
+        std::shared_ptr<const LineLayout> line;
+    } last_plain;
 };
 
 TextSystem::TextSystem(std::unique_ptr<PlatformTextSystem> platform)
@@ -195,17 +220,128 @@ std::shared_ptr<const LineLayout> TextSystem::layout_line(std::string_view text,
 
 std::shared_ptr<const LineLayout> TextSystem::cached_layout(std::string_view text, float font_size,
                                                             std::span<const FontRun> runs, TextDirection direction) {
-    std::string key = line_key(text, font_size, runs, direction);
-    auto& slot = cache_->pieces[key];
-    if (auto alive = slot.lock()) return alive;
+    std::string& key = cache_->piece_key;
+    write_line_key(key, text, font_size, runs, direction);
+    auto found = cache_->pieces.find(std::string_view(key));
+    if (found != cache_->pieces.end())
+        if (auto alive = found->second.lock()) return alive;
     std::shared_ptr<LineLayout> layout = platform_->layout_line(text, font_size, runs, direction);
     layout->x_ascending = glyphs_ascend(*layout);
-    slot = layout;
+    if (found != cache_->pieces.end()) found->second = layout;
+    else cache_->pieces.emplace(key, layout);
     return layout;
+}
+
+namespace {
+
+// How many bytes two texts share at their start, compared a block at a time.
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+    constexpr std::size_t block = 4096;
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t at = 0;
+    while (at + block <= n && std::memcmp(a.data() + at, b.data() + at, block) == 0) at += block;
+    while (at < n && a[at] == b[at]) ++at;
+    return at;
+}
+
+std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t most) {
+    constexpr std::size_t block = 4096;
+    std::size_t n = 0;
+    while (n + block <= most &&
+           std::memcmp(a.data() + a.size() - n - block, b.data() + b.size() - n - block, block) == 0)
+        n += block;
+    while (n < most && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+    return n;
+}
+
+// Places the pieces of a plain line, in text order and left to right, and takes the line's
+// measures from them.
+void place_plain_pieces(LineLayout& line) {
+    float x = 0;
+    std::size_t glyphs = 0;
+    line.width = line.ascent = line.descent = 0;
+    line.x_ascending = true;
+    for (LinePiece& piece : line.pieces) {
+        const LineLayout& l = *piece.layout;
+        piece.x = x;
+        piece.first_glyph = glyphs;
+        piece.lead_x.reset();
+        glyphs += l.glyph_count();
+        line.width = x + l.width;
+        x += l.advance;
+        line.ascent = std::max(line.ascent, l.ascent);
+        line.descent = std::max(line.descent, l.descent);
+        line.x_ascending = line.x_ascending && l.x_ascending;
+    }
+    line.advance = x;
+    line.end_x = line.width;
+}
+
+}  // namespace
+
+std::shared_ptr<const LineLayout> TextSystem::layout_edited(std::string_view text, float font_size,
+                                                            std::span<const FontRun> runs) {
+    const Cache::LastPlain& last = cache_->last_plain;
+    if (!last.line || last.font_size != font_size || runs.size() != 1 || !(runs.front().font == last.font)) return nullptr;
+    const std::string_view old = last.text;
+    const std::size_t prefix = common_prefix(old, text);
+    const std::size_t suffix = common_suffix(old, text, std::min(old.size(), text.size()) - prefix);
+    // Another line, not this one edited in one place.
+    if (prefix + suffix < text.size() / 2) return nullptr;
+
+    // The pieces that end well before the edit stay as they are: the bytes that chose their cuts
+    // are the same. From the last of them the line is planned anew, until a cut meets one of the
+    // old line's well after the edit; from there on the old pieces follow, moved by the edit.
+    const std::vector<LinePiece>& before = last.line->pieces;
+    auto end_of = [&](std::size_t i) { return i + 1 < before.size() ? before[i + 1].start : old.size(); };
+    std::size_t kept = 0;
+    while (kept < before.size() && end_of(kept) + detail::cut_reach <= prefix) ++kept;
+    const std::size_t from = kept < before.size() ? before[kept].start : old.size();
+    const std::ptrdiff_t moved = std::ptrdiff_t(text.size()) - std::ptrdiff_t(old.size());
+    const std::size_t meets_from = text.size() - suffix + detail::cut_reach;
+    std::size_t met = before.size();
+    const detail::PartialPlan middle = detail::plan_from(text, from, [&](std::size_t cut) {
+        if (cut < meets_from) return false;
+        const std::size_t old_cut = std::size_t(std::ptrdiff_t(cut) - moved);
+        auto it = std::lower_bound(before.begin(), before.end(), old_cut,
+                                   [](const LinePiece& p, std::size_t c) { return p.start < c; });
+        if (it == before.end() || it->start != old_cut) return false;
+        met = std::size_t(it - before.begin());
+        return true;
+    });
+
+    auto line = std::make_shared<LineLayout>();
+    line->font_size = font_size;
+    line->len = text.size();
+    line->pieces.assign(before.begin(), before.begin() + std::ptrdiff_t(kept));
+    for (const detail::PlannedPiece& planned : middle.pieces) {
+        const FontRun run{planned.end - planned.start, runs.front().font};
+        line->pieces.push_back({planned.start, 0, 0,
+                                cached_layout(text.substr(planned.start, planned.end - planned.start), font_size,
+                                              std::span(&run, 1), TextDirection::LeftToRight),
+                                std::nullopt});
+    }
+    if (middle.resumed)
+        for (std::size_t i = met; i < before.size(); ++i) {
+            LinePiece piece = before[i];
+            piece.start = std::size_t(std::ptrdiff_t(piece.start) + moved);
+            line->pieces.push_back(std::move(piece));
+        }
+    place_plain_pieces(*line);
+    return line;
 }
 
 std::shared_ptr<const LineLayout> TextSystem::layout_in_pieces(std::string_view text, float font_size,
                                                                std::span<const FontRun> runs) {
+    const bool plain = detail::is_plain_line(text, runs);
+    std::shared_ptr<const LineLayout> line = plain ? layout_edited(text, font_size, runs) : nullptr;
+    if (!line) line = layout_in_planned_pieces(text, font_size, runs);
+    if (plain) cache_->last_plain = {std::string(text), font_size, runs.empty() ? Font{} : runs.front().font, line};
+    return line;
+}
+
+std::shared_ptr<const LineLayout> TextSystem::layout_in_planned_pieces(std::string_view text, float font_size,
+                                                                       std::span<const FontRun> runs) {
     auto line = std::make_shared<LineLayout>();
     line->font_size = font_size;
     line->len = text.size();

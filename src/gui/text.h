@@ -230,6 +230,12 @@ private:
                                                     std::span<const FontRun> runs, TextDirection direction);
     std::shared_ptr<const LineLayout> layout_in_pieces(std::string_view text, float font_size,
                                                        std::span<const FontRun> runs);
+    std::shared_ptr<const LineLayout> layout_in_planned_pieces(std::string_view text, float font_size,
+                                                               std::span<const FontRun> runs);
+    // The last long plain line laid out again after an edit in one place: only the pieces about the
+    // edit are planned and shaped anew. None when `text` is not such an edit of it.
+    std::shared_ptr<const LineLayout> layout_edited(std::string_view text, float font_size,
+                                                    std::span<const FontRun> runs);
     std::unique_ptr<PlatformTextSystem> platform_;
     std::unique_ptr<Cache> cache_;
 };

@@ -6,7 +6,9 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,6 +48,14 @@ bool may_hold_right_to_left(std::string_view text) {
     const auto* b = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
+        // Eight bytes of ASCII at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, b + i, sizeof word);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
         const unsigned char c = b[i];
         if (c < 0xD6) continue;
         if (c <= 0xDF) return true;
@@ -167,7 +177,9 @@ bool shapes_apart(char32_t a, char32_t b) {
 // Cuts a range of one direction and one font into pieces, appended in text order. A cut falls
 // after a space where it can: scripts such as Thai kern their letters across clusters, and text
 // that has spaces is cut inside a word only where its pieces would otherwise grow past the most.
-void cut_run(std::string_view text, PlannedPiece run, std::vector<PlannedPiece>& out) {
+// With `resume`, it stops after the first cut that `resume` accepts and answers true.
+bool cut_run(std::string_view text, PlannedPiece run, std::vector<PlannedPiece>& out,
+             const std::function<bool(std::size_t)>* resume = nullptr) {
     std::size_t last = run.start;
     // Where a piece starting at `last` may end at the earliest.
     auto first_candidate = [&] {
@@ -195,6 +207,7 @@ void cut_run(std::string_view text, PlannedPiece run, std::vector<PlannedPiece>&
         word_candidate.reset();
         p = first_candidate();
         last_space = last_space_before(p);
+        return resume && (*resume)(at);
     };
     while (p < run.end) {
         if (text[p - 1] == ' ') last_space = p - 1;
@@ -204,7 +217,7 @@ void cut_run(std::string_view text, PlannedPiece run, std::vector<PlannedPiece>&
             const bool chosen = (bytes_before(text, p) & (word ? word_cut_mask : other_cut_mask)) == 0;
             if ((chosen || word) && safe(p, word)) {
                 if (chosen) {
-                    cut(p);
+                    if (cut(p)) return true;
                     continue;
                 }
                 word_candidate = p;
@@ -212,20 +225,40 @@ void cut_run(std::string_view text, PlannedPiece run, std::vector<PlannedPiece>&
         }
         if (p - last >= max_piece) {
             if (word_candidate) {
-                cut(*word_candidate);
+                if (cut(*word_candidate)) return true;
                 continue;
             }
             if (safe(p, false)) {
-                cut(p);
+                if (cut(p)) return true;
                 continue;
             }
         }
         p = next_char(text, p);
+        // While a space lies within the window behind, only the next word start may be cut at (or
+        // the place where the text turns spaceless, or grows past the most): go there at once.
+        if (!spaceless && p < run.end && text[p - 1] != ' ') {
+            const void* space = std::memchr(text.data() + p, ' ', run.end - p);
+            std::size_t to = space ? std::size_t(static_cast<const char*>(space) - text.data()) + 1 : run.end;
+            to = std::min({to, *last_space + spaceless_window + 1, last + max_piece, run.end});
+            while (to < run.end && is_continuation(text[to])) ++to;
+            p = std::max(p, to);
+        }
     }
     out.push_back({last, run.end, run.direction, run.embedded});
+    return false;
 }
 
 }  // namespace
+
+bool is_plain_line(std::string_view text, std::span<const FontRun> runs) {
+    return runs.size() <= 1 && !may_hold_right_to_left(text);
+}
+
+PartialPlan plan_from(std::string_view text, std::size_t from, const std::function<bool(std::size_t)>& resume) {
+    PartialPlan plan;
+    plan.resumed = cut_run(text, {from, text.size(), TextDirection::LeftToRight, false}, plan.pieces, &resume);
+    return plan;
+}
 
 std::vector<PlannedPiece> plan_pieces(std::string_view text, std::span<const FontRun> runs) {
     // Font runs cut the text first; a run of one direction never crosses one.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@ namespace gui::detail {
 
 // Lines up to this long are shaped whole; longer ones in pieces.
 inline constexpr std::size_t whole_line_bytes = 512;
+// How far from a cut the bytes that decide it may lie: a window of 256 bytes before it that tells
+// spaceless text, the 8 bytes its chance is drawn from, the character after it.
+inline constexpr std::size_t cut_reach = 272;
 
 // One piece: a byte range of the line, shaped in one direction; embedded when its run lies above
 // the paragraph's own level (a right-to-left phrase in an English line, and the like).
@@ -31,5 +35,18 @@ struct PlannedPiece {
 // places chosen by the bytes just before them, so that an edit leaves the pieces away from it as
 // they were and their shapes can be reused.
 std::vector<PlannedPiece> plan_pieces(std::string_view text, std::span<const FontRun> runs);
+
+// Whether the line is in one font and can hold no right-to-left text: its pieces are then one run,
+// in text order, and each cut depends only on the bytes before it and on the cut before it.
+bool is_plain_line(std::string_view text, std::span<const FontRun> runs);
+
+// The pieces of a plain line from the cut `from` on, as plan_pieces makes them, up to the first
+// cut that `resume` accepts (`resumed`) or to the end. An edited line is planned from the last cut
+// before the edit until its cuts meet the old line's again.
+struct PartialPlan {
+    std::vector<PlannedPiece> pieces;
+    bool resumed = false;
+};
+PartialPlan plan_from(std::string_view text, std::size_t from, const std::function<bool(std::size_t)>& resume);
 
 }  // namespace gui::detail

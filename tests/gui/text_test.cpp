@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,44 @@ TEST(TextPieces, AnEditReshapesOnlyThePiecesItTouched) {
     EXPECT_LE(counter->shaped_count - first, 3u);
     EXPECT_EQ(edited.layout->len, text.size());
     EXPECT_FLOAT_EQ(edited.width(), float(core::count_scalars(text)) * 8);
+}
+
+TEST(TextPieces, AnEditedLineIsCutAsIfShapedAfresh) {
+    // The line laid out from the one before the edit and the line laid out by a text system that
+    // never saw it have the same pieces, for edits anywhere and of any size.
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> edit;
+    };
+    const Case cases[] = {
+        {"a key in the middle", [](std::string& t) { t.insert(t.size() / 2, "x"); }},
+        {"a backspace at the start", [](std::string& t) { t.erase(0, 1); }},
+        {"a word typed at the end", [](std::string& t) { t += " mayor"; }},
+        {"a space that makes a word start", [](std::string& t) { t.insert(30001, " "); }},
+        {"a paste in the middle", [](std::string& t) { t.insert(20000, prose(5000, 3)); }},
+        {"a cut of a large part", [](std::string& t) { t.erase(10000, 30000); }},
+        {"spaceless text typed in", [](std::string& t) { t.insert(25000, repeat("\u4E2D", 400)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::TextSystem edited(std::make_unique<gui::TestTextSystem>());
+        std::string text = prose(60000);
+        gui::FontRun run{text.size(), {}};
+        edited.layout_line(text, 10, std::span(&run, 1));
+        c.edit(text);
+        run.len = text.size();
+        const auto after = edited.layout_line(text, 10, std::span(&run, 1));
+        gui::TextSystem fresh(std::make_unique<gui::TestTextSystem>());
+        const auto expected = fresh.layout_line(text, 10, std::span(&run, 1));
+        ASSERT_EQ(after->pieces.size(), expected->pieces.size());
+        for (std::size_t i = 0; i < expected->pieces.size(); ++i) {
+            ASSERT_EQ(after->pieces[i].start, expected->pieces[i].start) << "piece " << i;
+            ASSERT_FLOAT_EQ(after->pieces[i].x, expected->pieces[i].x) << "piece " << i;
+            ASSERT_EQ(after->pieces[i].first_glyph, expected->pieces[i].first_glyph) << "piece " << i;
+        }
+        EXPECT_FLOAT_EQ(after->width, expected->width);
+        EXPECT_EQ(after->glyph_count(), expected->glyph_count());
+    }
 }
 
 TEST(QtPieces, ALongLineShowsAsTheLineShapedWhole) {
