@@ -518,7 +518,8 @@ struct Welcome {
 TEST(QtIsolation, TheIsolateDrawsNoBoxes) {
     gui::QtTestApp t;
     auto view = t.app().new_entity<Welcome>([](auto&) {
-        return Welcome{"Welcome " + gui::isolate("\u202Enimda\nmrofltalp") + " and " + gui::isolate("\u05E9\u05DC\u05D5\u05DD")};
+        // Letters every test machine has a font for: only the isolate's own controls are in question.
+        return Welcome{"Welcome " + gui::isolate("\u202Enimda\nmrofltalp") + " and " + gui::isolate("\u014Ckami \u200B")};
     });
     gui::Window& w = t.open_view({400, 100}, view);
     gui::expect_every_glyph_present(w);
