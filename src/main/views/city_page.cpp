@@ -70,6 +70,7 @@ gui::Div top_row(const Launcher& launcher, const model::Server& server, const ui
                    .child(gui::div().flex_1())
                    .child(gui::div()
                               .id("status-pill")
+                              .flex_none()
                               .p_y(rem(0.5f))
                               .p_x(rem(0.75f))
                               .rounded_full()
