@@ -30,7 +30,14 @@ gui::Div categories_card(Frame& f, const std::vector<std::string>& names) {
                         .rounded(rem(0.5f))
                         .bg(rgb(ui::raised_color))
                         .border(1, rgb(ui::line_color))
-                        .child(gui::div().text_size(rem(0.875f)).child(gui::isolate(names[i])))
+                        .max_w(gui::percent(100))
+                        .child(gui::div()
+                                   .id("category-name", i)
+                                   .min_w(px(0))
+                                   .whitespace_nowrap()
+                                   .text_ellipsis()
+                                   .text_size(rem(0.875f))
+                                   .child(gui::isolate(names[i])))
                         .child(indexed_button("remove-category", i, "×", ButtonTone::Neutral, f.idle)
                                    .min_h(px(24))
                                    .h(px(24))
@@ -59,9 +66,12 @@ gui::Div entry_card(Frame& f, const model::Entry& entry, std::size_t index, bool
                               .font_weight(gui::FontWeight::medium())
                               .child(gui::isolate(entry.title)));
     if (!entry.category.empty()) {
+        // A category name stays on one line in at most half of the row, the title keeps the rest.
         top.child(ui::muted_text(gui::isolate(entry.category))
                       .id("entry-category")
                       .flex_none()
+                      .max_w(gui::percent(50))
+                      .truncate()
                       .p_x(rem(0.5f))
                       .p_y(rem(0.25f))
                       .rounded(rem(0.375f))

@@ -71,6 +71,8 @@ void entry_fields(Frame& f, gui::Div& fields, const StudioModal::EntryEditor& ed
                           .p_y(rem(0.25f))
                           .p_x(rem(0.75f))
                           .text_size(rem(0.75f))
+                          .max_w(gui::percent(100))
+                          .truncate()
                           .on_click(gui::bind<&Studio::choose_entry_category>(f.cx, names[i])));
     }
     fields.child(std::move(choices));
@@ -89,6 +91,7 @@ void member_fields(Frame& f, gui::Div& fields, const StudioModal::MemberEditor& 
                                     .rounded(rem(0.5f))
                                     .bg(rgb(ui::raised_color))
                                     .text_size(rem(0.875f))
+                                    .truncate()
                                     .child(gui::isolate(user_id))));
     } else {
         fields.child(field(i18n::tr("Member Discord User ID"), editor.user_id));
