@@ -10,6 +10,7 @@
 #include "core/answer.h"
 #include "main/launcher.h"
 #include "main/window.h"
+#include "ui/names.h"
 
 namespace launcher {
 
@@ -90,7 +91,8 @@ bool poll_sign_in(Launcher& l, Launcher::Cx& cx) {
         l.status = "Sign-in failed: " + answer->error().message();
         return true;
     }
-    l.status = "Welcome " + (*answer)->user.username;
+    // The user name is the service's text: it shows as one isolated run inside the sentence.
+    l.status = "Welcome " + ui::display_name((*answer)->user.username, (*answer)->user.id);
     l.session = std::move(**answer);
     l.refresh_servers(cx);
     cx.defer(activate_all_windows);

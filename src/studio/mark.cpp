@@ -4,21 +4,26 @@
 #include <string>
 
 #include "core/unicode.h"
+#include "gui/text_isolation.h"
 #include "studio/studio.h"
+#include "ui/names.h"
 
 namespace studio {
 
 std::string name_initial(std::string_view name) {
-    if (name.empty()) return "O";
-    std::string first;
-    core::append_utf8(first, core::decode_at(name, 0).scalar);
+    if (!gui::has_visible_character(name)) return "O";
+    const std::string_view first = ui::first_cluster(name);
     const std::u16string source = core::to_utf16(first);
-    // One character upper-cases to at most three.
-    char16_t upper[8];
+    // A cluster's upper case may be longer than it ("ß" gives "SS"): measured first, then mapped.
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = u_strToUpper(upper, 8, source.data(), static_cast<int32_t>(source.size()), "", &status);
-    if (U_FAILURE(status)) return first;
-    return core::from_utf16(std::u16string_view(upper, static_cast<std::size_t>(length)));
+    const auto length = static_cast<std::int32_t>(source.size());
+    const int32_t needed = u_strToUpper(nullptr, 0, source.data(), length, "", &status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::string(first);
+    std::u16string upper(static_cast<std::size_t>(needed), u'\0');
+    status = U_ZERO_ERROR;
+    u_strToUpper(upper.data(), needed, source.data(), length, "", &status);
+    if (U_FAILURE(status)) return std::string(first);
+    return core::from_utf16(upper);
 }
 
 }  // namespace studio

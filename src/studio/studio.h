@@ -187,8 +187,9 @@ gui::Entity<Studio> new_studio_entity(gui::App& app, std::string api_url, model:
 // The status after a background job: changed, updated, or only loaded.
 std::string_view background_status_text(bool changed, bool updated);
 
-// The mark shown for a server without a logo: the first character of its name in Unicode upper
-// case (which may be more than one character, "ß" gives "SS"), or "O" for an empty name.
+// The mark shown for a server without a logo: the first character a reader sees in its name
+// (ui::first_cluster) in Unicode upper case (which may be longer, "ß" gives "SS"), or "O" for a name
+// that shows nothing (empty, blank or zero-width only), as for a server without a name.
 std::string name_initial(std::string_view name);
 
 // Two JSON values equal with the keys of every object compared as a map (key order ignored).

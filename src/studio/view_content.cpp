@@ -2,6 +2,7 @@
 // draft holds them, each with its edit and remove buttons.
 #include <string>
 
+#include "gui/text_isolation.h"
 #include "i18n/i18n.h"
 #include "studio/views.h"
 #include "ui/blocks.h"
@@ -29,7 +30,14 @@ gui::Div categories_card(Frame& f, const std::vector<std::string>& names) {
                         .rounded(rem(0.5f))
                         .bg(rgb(ui::raised_color))
                         .border(1, rgb(ui::line_color))
-                        .child(gui::div().text_size(rem(0.875f)).child(names[i]))
+                        .max_w(gui::percent(100))
+                        .child(gui::div()
+                                   .id("category-name", i)
+                                   .min_w(px(0))
+                                   .whitespace_nowrap()
+                                   .text_ellipsis()
+                                   .text_size(rem(0.875f))
+                                   .child(gui::isolate(names[i])))
                         .child(indexed_button("remove-category", i, "×", ButtonTone::Neutral, f.idle)
                                    .min_h(px(24))
                                    .h(px(24))
@@ -56,11 +64,14 @@ gui::Div entry_card(Frame& f, const model::Entry& entry, std::size_t index, bool
                               .min_w(px(0))
                               .text_size(rem(0.875f))
                               .font_weight(gui::FontWeight::medium())
-                              .child(entry.title));
+                              .child(gui::isolate(entry.title)));
     if (!entry.category.empty()) {
-        top.child(ui::muted_text(entry.category)
+        // A category name stays on one line in at most half of the row, the title keeps the rest.
+        top.child(ui::muted_text(gui::isolate(entry.category))
                       .id("entry-category")
                       .flex_none()
+                      .max_w(gui::percent(50))
+                      .truncate()
                       .p_x(rem(0.5f))
                       .p_y(rem(0.25f))
                       .rounded(rem(0.375f))

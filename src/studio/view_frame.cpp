@@ -2,10 +2,12 @@
 // with its heading, tabs and scrolling page, the status bar, and the busy overlay over everything.
 #include <string>
 
+#include "gui/text_isolation.h"
 #include "i18n/i18n.h"
 #include "studio/views.h"
 #include "ui/blocks.h"
 #include "ui/language_menu.h"
+#include "ui/names.h"
 #include "ui/palette.h"
 
 namespace studio {
@@ -57,7 +59,7 @@ gui::Div server_row(Frame& f, std::size_t index, const model::Server& server) {
     auto row = ui::server_row(gui::ElementId("server", index), selected ? ui::selected_row_color : ui::panel_color,
                               selected ? ui::accent_color : ui::line_color,
                               ui::mark_box(32).text_color(rgb(ui::accent_color)).child(name_initial(server.name)),
-                              gui::div().font_weight(gui::FontWeight::medium()).child(server.name),
+                              gui::div().font_weight(gui::FontWeight::medium()).child(ui::display_name(server.name, server.id)),
                               gui::div().child(i18n::role_label(f.user.role_for(server.id))));
     if (f.idle) row = row_hover_look(std::move(row).cursor_pointer());
     else row = std::move(row).opacity(disabled_opacity).cursor_default();
@@ -131,7 +133,7 @@ gui::Div server_heading(Frame& f) {
                    .min_w(px(0))
                    .flex_col()
                    .gap(rem(0.25f))
-                   .child(gui::div().id("heading-name").text_size(rem(1.5f)).font_weight(gui::FontWeight::bold()).truncate().child(draft.name))
+                   .child(gui::div().id("heading-name").text_size(rem(1.5f)).font_weight(gui::FontWeight::bold()).truncate().child(ui::display_name(draft.name, draft.id)))
                    .child(ui::muted_text(draft.id).id("heading-id")))
         .child(gui::div()
                    .id("role-badge")

@@ -2,6 +2,7 @@
 // the save bar under the page area.
 #include <string>
 
+#include "gui/text_isolation.h"
 #include "i18n/i18n.h"
 #include "studio/roles.h"
 #include "studio/views.h"
@@ -31,7 +32,7 @@ gui::Div member_row(Frame& f, std::size_t index, const core::json::Value& member
         .flex_row()
         .items_center()
         .gap(rem(1))
-        .child(gui::div().flex_1().min_w(px(0)).text_size(rem(0.875f)).child(id))
+        .child(gui::div().flex_1().min_w(px(0)).text_size(rem(0.875f)).truncate().child(gui::isolate(id)))
         .child(ui::muted_text(i18n::role_label(role ? *role : std::string_view())))
         .child(indexed_button("edit-member", index, i18n::tr("Edit"), ButtonTone::Neutral, f.idle)
                    .min_h(px(34))
@@ -48,7 +49,7 @@ gui::Div revoke_card(Frame& f, const std::string& user_id) {
         .id("revoke-card")
         .bg(rgb(revoke_card_color))
         .border_color(rgb(revoke_border_color))
-        .child(gui::div().child(i18n::tr_args("Revoke access for {0}?", {user_id})))
+        .child(gui::div().child(i18n::tr_args("Revoke access for {0}?", {gui::isolate(user_id)})))
         .child(gui::div()
                    .flex_row()
                    .gap(rem(0.75f))
@@ -70,7 +71,7 @@ void members_page(Frame& f, gui::Div& scroll) {
                                 .child(heading(i18n::tr("Member roles")))
                                 .child(button("add-member", i18n::tr("Add member"), ButtonTone::Accent, f.idle)
                                            .on_click(gui::bind<&Studio::on_add_member>(f.cx))))
-                     .child(ui::muted_text(i18n::tr_args("Owner: {0}", {owner ? std::string_view(*owner) : std::string_view("…")}), rem(0.875f))
+                     .child(ui::muted_text(i18n::tr_args("Owner: {0}", {owner ? gui::isolate(*owner) : std::string("…")}), rem(0.875f))
                                 .id("owner-line"))
                      .child(ui::muted_text(i18n::tr("Admin: settings and content · Editor: content"))));
     if (members.is_object()) {

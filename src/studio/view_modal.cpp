@@ -4,6 +4,7 @@
 #include <string_view>
 #include <variant>
 
+#include "gui/text_isolation.h"
 #include "i18n/i18n.h"
 #include "studio/views.h"
 #include "ui/blocks.h"
@@ -65,11 +66,13 @@ void entry_fields(Frame& f, gui::Div& fields, const StudioModal::EntryEditor& ed
     auto choices = gui::div().id("modal-entry-categories").flex_row().flex_wrap().gap(rem(0.5f));
     const auto names = form_categories(*f.studio.form, f.cx);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        choices.child(choice_button("modal-entry-category", i, names[i], current == names[i], !f.studio.modal_submitting)
+        choices.child(choice_button("modal-entry-category", i, gui::isolate(names[i]), current == names[i], !f.studio.modal_submitting)
                           .min_h(px(30))
                           .p_y(rem(0.25f))
                           .p_x(rem(0.75f))
                           .text_size(rem(0.75f))
+                          .max_w(gui::percent(100))
+                          .truncate()
                           .on_click(gui::bind<&Studio::choose_entry_category>(f.cx, names[i])));
     }
     fields.child(std::move(choices));
@@ -88,7 +91,8 @@ void member_fields(Frame& f, gui::Div& fields, const StudioModal::MemberEditor& 
                                     .rounded(rem(0.5f))
                                     .bg(rgb(ui::raised_color))
                                     .text_size(rem(0.875f))
-                                    .child(user_id)));
+                                    .truncate()
+                                    .child(gui::isolate(user_id))));
     } else {
         fields.child(field(i18n::tr("Member Discord User ID"), editor.user_id));
     }

@@ -51,7 +51,7 @@ gui::Div server_row(gui::ElementId id, std::uint32_t background, std::uint32_t b
                    .min_w(gui::px(0))
                    .flex_col()
                    .gap(rem(0.25f))
-                   .child(std::move(name).text_size(rem(0.875f)).truncate())
+                   .child(std::move(name).id("row-name").text_size(rem(0.875f)).truncate())
                    .child(std::move(detail).text_size(rem(0.75f)).text_color(rgb(muted_color))));
 }
 

@@ -20,7 +20,8 @@ gui::Div scrim(gui::Hsla color);
 // A window's title bar: 36 px of `background` with a line below, the window's drag area wherever no
 // blocking element covers it. Its items stand in a row, centred on the cross axis.
 gui::Div title_bar(gui::ElementId id, std::uint32_t background);
-// A row of a server list: `mark` on the left, then `name` over `detail` in the rest of the width.
+// A row of a server list: `mark` on the left, then `name` ("row-name", one line) over `detail` in
+// the rest of the width.
 gui::Div server_row(gui::ElementId id, std::uint32_t background, std::uint32_t border, gui::Div mark, gui::Div name,
                     gui::Div detail);
 // A square `size` px wide that neither grows nor shrinks, with 0.5 rem corners and its content

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fivem/support.h"
+#include "gui/text_isolation.h"
 #include "main/jobs.h"
 #include "support.h"
 
@@ -96,7 +97,7 @@ TEST_F(Actions, SignInStartsOnceAndNotWhileAnUpdateInstalls) {
     ASSERT_TRUE(poll_until([](const Launcher& l) { return !l.sign_in_rx; }));
     EXPECT_EQ(service.sign_ins().size(), 1u);
     read([](const Launcher& l) {
-        EXPECT_EQ(l.status, "Welcome Ada");
+        EXPECT_EQ(l.status, "Welcome " + gui::isolate("Ada"));
         ASSERT_TRUE(l.session.has_value());
         EXPECT_EQ(l.session->user.username, "Ada");
     });

@@ -154,7 +154,7 @@ TEST(CityPage, PlayWhileAnActionRunsIsDrawnWorkingAndDisabled) {
     });
     EXPECT_EQ(text_of(*f.window, "play"), "▶   Working…");
     EXPECT_FLOAT_EQ(painted_style(*f.window, "play").opacity, 0.6f);
-    EXPECT_EQ(text_of(*f.window, "city-name"), "Northwind");
+    EXPECT_EQ(text_of(*f.window, "city-name"), gui::isolate("Northwind"));
 }
 
 }  // namespace

@@ -113,6 +113,18 @@ struct LauncherWindow {
 // The Launcher's window on the headless platform, as the view suites open it.
 using WindowFixture = LauncherWindow<gui::TestApp>;
 
+// The Launcher's window after the poll took a sign-in answer for `user`, as the program takes it: the
+// welcome in the status line and the catalogue it then asks for still loading.
+inline void welcome(WindowFixture& f, const model::User& user) {
+    f.change([&](Launcher& l) {
+        auto [tx, rx] = core::channel<SignInResult>();
+        (void)tx.send(model::Session{"token-1", user});
+        l.sign_in_rx.emplace(std::move(rx));
+    });
+    f.launcher->update(f.t.app(), [](Launcher& l, Launcher::Cx& cx) { l.poll(cx); });
+    f.change([](Launcher& l) { l.catalog_rx = running<CatalogResult>(); });
+}
+
 inline void sign_in_with_demo_cities(Launcher& l) {
     l.session = demo_session();
     l.servers = demo_cities();

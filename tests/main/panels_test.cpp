@@ -21,12 +21,13 @@ TEST(Panels, StatusAndUpdatesFollowTheSelectedServer) {
         bool statuses;
         const char* label;
         const char* detail;
-        const char* updates;
+        std::string updates;
     } cases[] = {
-        {"online", 0, true, "Online", "37 / 64 players · HTTP 42 ms", "WelcomeNeon Harbour is open."},
+        // The entry's title comes from the service and is drawn isolated, its body as it is.
+        {"online", 0, true, "Online", "37 / 64 players · HTTP 42 ms", gui::isolate("Welcome") + "Neon Harbour is open."},
         {"unavailable", 2, true, "Unavailable", "Status unavailable. You can still try joining.",
          "Before you playThe launcher starts FiveM for you. Any running FiveM instance will be restarted when you press Play."},
-        {"not probed yet", 1, false, "Checking", "Loading server status…", "WelcomeSunset Valley is open."},
+        {"not probed yet", 1, false, "Checking", "Loading server status…", gui::isolate("Welcome") + "Sunset Valley is open."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,7 +50,7 @@ TEST(ContentOverlay, ListsRulesOrUpdatesAndBlocksThePageBehindIt) {
     EXPECT_EQ(text_of(*f.window, "content-title"), "City rules");
     const Node& list = element(*f.window, "content-scroll");
     ASSERT_EQ(list.children.size(), 2u);
-    EXPECT_EQ(text_content(*list.children[0]), "GeneralBe respectfulTreat every player with respect.");
+    EXPECT_EQ(text_content(*list.children[0]), gui::isolate("General") + gui::isolate("Be respectful") + "Treat every player with respect.");
     EXPECT_TRUE(has_element(*f.window, "footer"));
 
     // Covered: a click where the sidebar's card is does nothing.

@@ -2,6 +2,7 @@
 // channels of jobs that ended without answering.
 #include <gtest/gtest.h>
 
+#include "gui/text_isolation.h"
 #include "main/jobs.h"
 #include "support.h"
 
@@ -292,7 +293,7 @@ TEST_F(Poll, SignInAnswerRules) {
         std::string expected_status;
         bool signed_in;
     } cases[] = {
-        {"signed in", false, launcher::SignInResult(ada), "Welcome Ada", true},
+        {"signed in", false, launcher::SignInResult(ada), "Welcome " + gui::isolate("Ada"), true},
         {"sign-in failed", false, launcher::SignInResult(core::fail("Discord login timed out; try again")),
          "Sign-in failed: Discord login timed out; try again", false},
         {"job ended without an answer", true, std::nullopt,

@@ -65,6 +65,10 @@ TEST(NameInitials, TakesTheFirstGraphemeClusterOfTheFirstTwoWords) {
         {"\U0001F469\u200D\U0001F469\u200D\U0001F467 Home", "\U0001F469\u200D\U0001F469\u200D\U0001F467H"},
         {"\u0915\u094D\u0937\u0924\u094D\u0930 \u0930\u093E\u091C", "\u0915\u094D\u0937\u0930\u093E"},
         {"\u1100\u1161\u11A8 x", "\u1100\u1161\u11A8x"},
+        // What never draws is passed over: a word's leading direction control or zero-width space,
+        // and a word of nothing else.
+        {"\u202Enimda \u200Bx", "nx"},
+        {"\u200B\u200D city", "c"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -126,7 +126,7 @@ TEST(Footer, ShowsTheStatusTranslated) {
     f.change([](Launcher&) {});
     EXPECT_EQ(text_of(*f.window, "status"), i18n::translate("Failed: Server data synced"));
     EXPECT_NE(text_of(*f.window, "status"), "Failed: Server data synced");
-    EXPECT_EQ(text_of(*f.window, "city-name"), "Neon Harbour");
+    EXPECT_EQ(text_of(*f.window, "city-name"), gui::isolate("Neon Harbour"));
 }
 
 }  // namespace

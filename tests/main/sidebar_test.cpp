@@ -76,11 +76,11 @@ TEST(Sidebar, CardsShowLogoOrInitialsAndMarkTheSelection) {
         std::uint64_t position;
         bool selected;
         bool logo;
-        const char* text;
+        std::string text;
     } cases[] = {
-        {0, false, true, "Neon HarbourRoleplay"},
-        {1, true, false, "SVSunset ValleyRoleplay"},
-        {2, false, false, "NNorthwindSerious RP"},
+        {0, false, true, gui::isolate("Neon Harbour") + gui::isolate("Roleplay")},
+        {1, true, false, "SV" + gui::isolate("Sunset Valley") + gui::isolate("Roleplay")},
+        {2, false, false, "N" + gui::isolate("Northwind") + gui::isolate("Serious RP")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.position);
@@ -112,7 +112,7 @@ TEST(Sidebar, SelectingACitySavesItAndRestartsItsSlideshow) {
     EXPECT_EQ(f.read([](const Launcher& l) { return l.slideshow_server; }), "northwind");
     EXPECT_EQ(f.read([&](const Launcher& l) { return l.slide_started == f.t.app().now(); }), true);
     EXPECT_NE(test_support::read_file(f.preferences_file()).find("\"northwind\""), std::string::npos);
-    EXPECT_EQ(text_of(*f.window, "city-name"), "Northwind");
+    EXPECT_EQ(text_of(*f.window, "city-name"), gui::isolate("Northwind"));
 }
 
 TEST(Sidebar, AClickOnACardThatAnotherCatalogueMovedIsIgnored) {
@@ -196,12 +196,12 @@ TEST(Sidebar, OnlyTheCardsThatShowAreBuiltWhileScrollingReachesTheLastCity) {
     const ElementId last("city", city_count - 1);
     EXPECT_FLOAT_EQ(element(w, "server-list" / last).bounds.bottom(), element(w, "server-list").bounds.bottom())
         << "scrolled to its end";
-    EXPECT_EQ(text_of(w, "server-list" / last), "C9" "City 99" "Roleplay");
+    EXPECT_EQ(text_of(w, "server-list" / last), "C9" + gui::isolate("City 99") + gui::isolate("Roleplay"));
 
     click(w, "server-list" / last);
     EXPECT_EQ(f.read([](const Launcher& l) { return l.selected; }), city_count - 1);
     EXPECT_EQ(background_color(element(w, last).style), rgb(0x43243E)) << "selected";
-    EXPECT_EQ(text_of(w, "city-name"), "City 99");
+    EXPECT_EQ(text_of(w, "city-name"), gui::isolate("City 99"));
 }
 
 TEST(Sidebar, WithAHundredCitiesTheSearchAndTheFavouritesFilterListTheirCitiesInOrder) {

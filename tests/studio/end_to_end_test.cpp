@@ -123,7 +123,7 @@ TEST_F(StudioEndToEnd, EditTheDetailsAndAColourAndSave) {
     EXPECT_EQ(status(), "Saved successfully");
     EXPECT_EQ(stored()["name"], "Harbor City Reborn");
     EXPECT_EQ(stored()["accent"], "12AB5C");
-    EXPECT_EQ(gui::text_of(*window, "server-heading/heading-name"), "Harbor City Reborn");
+    EXPECT_EQ(gui::text_of(*window, "server-heading/heading-name"), gui::isolate("Harbor City Reborn"));
 
     // Back in the launcher the catalogue is fetched again: it carries the change.
     click("studio-header/close-studio");
@@ -184,7 +184,7 @@ TEST_F(StudioEndToEnd, ChangeAMembersRole) {
     click(gui::IdChain("studio-servers") / ElementId("server", 0));
     click(ElementId("tab", 3));
     ASSERT_TRUE(idle());
-    EXPECT_EQ(gui::text_of(*window, ElementId("member", 0)), std::string(member_id) + "EditorEditRevoke");
+    EXPECT_EQ(gui::text_of(*window, ElementId("member", 0)), gui::isolate(member_id) + "EditorEditRevoke");
     click(ElementId("edit-member", 0));
     click("modal-fields/admin");
     click("modal-submit");
@@ -193,7 +193,7 @@ TEST_F(StudioEndToEnd, ChangeAMembersRole) {
     const auto members = service.members("harbor");
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0].role, "admin");
-    EXPECT_EQ(gui::text_of(*window, ElementId("member", 0)), std::string(member_id) + "AdminEditRevoke");
+    EXPECT_EQ(gui::text_of(*window, ElementId("member", 0)), gui::isolate(member_id) + "AdminEditRevoke");
 }
 
 // The same through the launcher: open the Studio from it, rename the server and change its accent,

@@ -175,7 +175,11 @@ TEST(ServerMark, FirstCharacterInFullUnicodeUpperCase) {
         std::string name;
         std::string mark;
     } cases[] = {{"neon", "N"}, {"ßtraße", "SS"}, {"ǆungla", "Ǆ"}, {"ﬁre", "FI"}, {"", "O"},
-                 {"東京", "東"}, {"éclair", "É"}, {" x", " "}};
+                 {"東京", "東"}, {"éclair", "É"}, {" x", " "},
+                 // A whole grapheme cluster: the accent stays on its letter, a flag stays whole.
+                 {"e\u0301cole", "E\u0301"}, {"\U0001F1F9\U0001F1EDai", "\U0001F1F9\U0001F1ED"},
+                 // What never draws is passed over; a name of nothing else has the mark of no name.
+                 {"\u202Eevil", "E"}, {"\u200B\u200D", "O"}, {" \t", "O"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(studio::name_initial(c.name), c.mark);

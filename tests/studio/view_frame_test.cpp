@@ -158,11 +158,13 @@ TEST(StudioFrame, RowsShowTheMarkNameAndRoleAndTheSelectedOneStandsOut) {
     v.load(user_with_roles({}, true), servers, "alpha");
     struct Case {
         const char* row;
-        const char* text;
+        std::string text;
         std::uint32_t background, border;
     };
-    for (const Case c : {Case{"server-0", "AAlpha CityOwner", 0x43243E, 0xF58BC3}, Case{"server-1", "OOwner", 0x271D35, 0x503D62},
-                         Case{"server-2", "SSßetaOwner", 0x271D35, 0x503D62}}) {
+    // Names are drawn isolated; a server without a name shows its id.
+    for (const Case& c : {Case{"server-0", "A" + gui::isolate("Alpha City") + "Owner", 0x43243E, 0xF58BC3},
+                          Case{"server-1", "O" + gui::isolate("beta") + "Owner", 0x271D35, 0x503D62},
+                          Case{"server-2", "SS" + gui::isolate("ßeta") + "Owner", 0x271D35, 0x503D62}}) {
         SCOPED_TRACE(c.row);
         gui::IdChain row = gui::IdChain("studio-servers") / c.row;
         EXPECT_EQ(v.text(row), c.text);
@@ -183,9 +185,9 @@ TEST(StudioFrame, TheHeadingShowsTheServerAsLoadedNotAsTyped) {
     v.set([](Studio& s, gui::Context<Studio>& cx) {
         s.form->inputs.at("name") = studio::new_input("Renamed", cx);
     });
-    EXPECT_EQ(v.text("server-heading/heading-name"), "Alpha City");
+    EXPECT_EQ(v.text("server-heading/heading-name"), gui::isolate("Alpha City"));
     EXPECT_EQ(v.text("server-heading/heading-id"), "alpha");
-    EXPECT_EQ(v.text("studio-servers/server-0"), "AAlpha CityOwner");
+    EXPECT_EQ(v.text("studio-servers/server-0"), "A" + gui::isolate("Alpha City") + "Owner");
 }
 
 TEST(StudioFrame, TheStatusBarTranslatesItsLineAndShowsOnlyTheDotWhenEmpty) {

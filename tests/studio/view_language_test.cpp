@@ -12,9 +12,14 @@
 namespace studio::testing {
 namespace {
 
-// The data the views show as they are: names, ids, categories and entries of the test's server.
-const std::set<std::string> user_data = {"Alpha City", "alpha", "Jobs", "Events", "No griefing", "Be kind",
-                                         "Keep the roads clear", "Patch 2", "Fixes", "A city by the sea"};
+// The data the views show untranslated: the name, categories and entry titles of the test's server,
+// each drawn as one isolated line, and its id, the entries' bodies and the description as they are.
+const std::set<std::string> user_data = [] {
+    std::set<std::string> out = {"alpha", "Be kind", "Fixes", "A city by the sea"};
+    for (const char* name : {"Alpha City", "Jobs", "Events", "No griefing", "Keep the roads clear", "Patch 2"})
+        out.insert(gui::isolate(name));
+    return out;
+}();
 
 bool has_letter(std::string_view text) {
     for (char c : text)

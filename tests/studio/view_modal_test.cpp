@@ -249,7 +249,7 @@ TEST(StudioDialogs, TheEntryDialogOffersTheFormsCategories) {
         return gui::background_color(gui::painted_style(*v.window, gui::IdChain("modal-entry-categories") / gui::ElementId("modal-entry-category", i))) ==
                gui::rgb(0xF58BC3);
     };
-    EXPECT_EQ(v.text("modal-entry-categories"), "JobsEvents");
+    EXPECT_EQ(v.text("modal-entry-categories"), gui::isolate("Jobs") + gui::isolate("Events"));
     struct Case {
         const char* typed;
         bool jobs, events;
@@ -290,7 +290,7 @@ TEST(StudioDialogs, TheMemberDialogChoosesARoleAndShowsAnExistingIdAsText) {
     StudioView v;
     open_alpha(v);
     v.act([](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_member_editor("123456789012345678", "editor", w, cx); });
-    EXPECT_EQ(v.text("modal-fields/member-user-id"), "Member Discord User ID123456789012345678");
+    EXPECT_EQ(v.text("modal-fields/member-user-id"), "Member Discord User ID" + gui::isolate("123456789012345678"));
     EXPECT_EQ(gui::background_color(gui::painted_style(*v.window, "modal-fields/editor")), gui::rgb(0xF58BC3));
     EXPECT_EQ(gui::background_color(gui::painted_style(*v.window, "modal-fields/admin")), gui::rgb(0x352741));
     EXPECT_EQ(v.text("modal-fields/admin"), "Admin");

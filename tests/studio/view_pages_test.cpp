@@ -132,8 +132,8 @@ TEST(StudioContentPage, ChipsAndEntryCardsShowTheDraftAsTyped) {
     server.updates = {{"Patch 2", "Fixes", "Events"}};
     StudioView v;
     open_owner(v, server, StudioTab::Content);
-    EXPECT_EQ(v.text("category-chips"), "Jobs×Events×");
-    EXPECT_EQ(v.text(IdChain(ElementId("rule-card", 0)) / "entry-category"), "Jobs");
+    EXPECT_EQ(v.text("category-chips"), gui::isolate("Jobs") + "×" + gui::isolate("Events") + "×");
+    EXPECT_EQ(v.text(IdChain(ElementId("rule-card", 0)) / "entry-category"), gui::isolate("Jobs"));
     EXPECT_FALSE(v.has(IdChain(ElementId("rule-card", 1)) / "entry-category"));
     EXPECT_LE(gui::element(*v.window, IdChain(ElementId("rule-card", 0)) / "entry-body").bounds.size.height, 86);
     EXPECT_TRUE(v.has(IdChain(ElementId("update-card", 0)) / ElementId("edit-update", 0)));
@@ -159,10 +159,10 @@ TEST(StudioContentPage, RemovingAnEntryOrACategoryActsAtOnce) {
     EXPECT_EQ(v.text("studio-status"), "Draft updated. Save changes to publish.");
     // A category an entry uses stays.
     v.click(ElementId("remove-category", 0));
-    EXPECT_EQ(v.text("category-chips"), "Jobs×Events×");
+    EXPECT_EQ(v.text("category-chips"), gui::isolate("Jobs") + "×" + gui::isolate("Events") + "×");
     EXPECT_EQ(v.text("studio-status"), "This category is used by an entry");
     v.click(ElementId("remove-category", 1));
-    EXPECT_EQ(v.text("category-chips"), "Jobs×");
+    EXPECT_EQ(v.text("category-chips"), gui::isolate("Jobs") + "×");
 }
 
 TEST(StudioLogoPage, TheLogoStatusFollowsTheServerAndTheMarkTheName) {
@@ -239,15 +239,16 @@ TEST(StudioMembersPage, TheTableReadsTheAnswerLeniently) {
     struct Case {
         const char* name;
         Json members;
-        const char* owner_line;
+        std::string owner_line;
         std::size_t rows;
     };
+    // The owner's id comes from the service: it is drawn isolated.
     const Case cases[] = {
         {"not loaded", Json(), "Owner: …", 0},
-        {"no members key", Json{{"owner", "123456789012345678"}}, "Owner: 123456789012345678", 0},
+        {"no members key", Json{{"owner", "123456789012345678"}}, "Owner: " + gui::isolate("123456789012345678"), 0},
         {"empty owner", Json{{"owner", ""}, {"members", Json::array()}}, "Owner: ", 0},
         {"owner a number", Json{{"owner", 5}, {"members", Json::array({Json{{"user_id", "1"}, {"role", "admin"}}})}}, "Owner: …", 1},
-        {"members not a list", Json{{"owner", "9"}, {"members", "x"}}, "Owner: 9", 0},
+        {"members not a list", Json{{"owner", "9"}, {"members", "x"}}, "Owner: " + gui::isolate("9"), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,17 +270,17 @@ TEST(StudioMembersPage, RowsEditAndRevokeTheirMember) {
                                                   Json{{"user_id", "333333333333333333"}},
                                                   Json{{"user_id", "444444444444444444"}, {"role", "editor"}}})}};
     });
-    EXPECT_EQ(v.text(ElementId("member", 0)), "222222222222222222AdminEditRevoke");
-    EXPECT_EQ(v.text(ElementId("member", 1)), "333333333333333333EditRevoke");
+    EXPECT_EQ(v.text(ElementId("member", 0)), gui::isolate("222222222222222222") + "AdminEditRevoke");
+    EXPECT_EQ(v.text(ElementId("member", 1)), gui::isolate("333333333333333333") + "EditRevoke");
     // A member without a role is edited as a viewer.
     v.click(IdChain(ElementId("member", 1)) / ElementId("edit-member", 1));
     EXPECT_EQ(v.get<std::string>([](const Studio& s) { return std::get<studio::StudioModal::MemberEditor>(s.modal->modal.value).role; }),
               "viewer");
     v.click("modal-cancel");
     v.click(ElementId("remove-member", 1));
-    EXPECT_EQ(v.text("revoke-card"), "Revoke access for 333333333333333333?ConfirmCancel");
+    EXPECT_EQ(v.text("revoke-card"), "Revoke access for " + gui::isolate("333333333333333333") + "?ConfirmCancel");
     v.click(ElementId("remove-member", 2));
-    EXPECT_EQ(v.text("revoke-card"), "Revoke access for 444444444444444444?ConfirmCancel");
+    EXPECT_EQ(v.text("revoke-card"), "Revoke access for " + gui::isolate("444444444444444444") + "?ConfirmCancel");
     // The card comes after every row.
     EXPECT_GT(gui::element(*v.window, "revoke-card").bounds.top(), gui::element(*v.window, ElementId("member", 2)).bounds.top());
     v.click("revoke-card/cancel-remove");

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "gui/gui.h"
+#include "gui/text_isolation.h"
 #include "i18n/i18n.h"
 #include "main/views/main_blocks.h"
 #include "main/views/status_summary.h"
 #include "main/views/theme.h"
 #include "main/views/views.h"
 #include "ui/blocks.h"
+#include "ui/names.h"
 #include "ui/palette.h"
 
 namespace launcher {
@@ -64,10 +66,11 @@ gui::Div top_row(const Launcher& launcher, const model::Server& server, const ui
                               .text_color(rgb(colors.accent))
                               .min_w(px(0))
                               .truncate()
-                              .child(i18n::translate_default_text(server.category)))
+                              .child(gui::isolate(i18n::translate_default_text(server.category))))
                    .child(gui::div().flex_1())
                    .child(gui::div()
                               .id("status-pill")
+                              .flex_none()
                               .p_y(rem(0.5f))
                               .p_x(rem(0.75f))
                               .rounded_full()
@@ -106,7 +109,7 @@ gui::Div identity_row(const model::Server& server) {
                                     .line_height(px(42))
                                     .font_weight(gui::FontWeight::extra_bold())
                                     .truncate()
-                                    .child(server.name));
+                                    .child(ui::display_name(server.name, server.id)));
 }
 
 gui::Div button_row(const Launcher& launcher, const model::Server& server, const ui::ThemeColors& colors, Cx& cx) {

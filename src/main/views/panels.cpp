@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gui/gui.h"
+#include "gui/text_isolation.h"
 #include "i18n/i18n.h"
 #include "main/views/main_blocks.h"
 #include "main/views/status_summary.h"
@@ -32,9 +33,9 @@ gui::Div entry_card(const model::Entry& entry) {
                     .bg(rgb(ui::raised_color))
                     .border(1, rgb(ui::line_color));
     if (!entry.category.empty())
-        card.child(gui::div().text_size(rem(0.75f)).text_color(rgb(ui::accent_color)).child(entry.category));
+        card.child(gui::div().text_size(rem(0.75f)).text_color(rgb(ui::accent_color)).child(gui::isolate(entry.category)));
     return std::move(card)
-        .child(gui::div().text_size(rem(1.125f)).font_weight(gui::FontWeight::bold()).child(entry.title))
+        .child(gui::div().text_size(rem(1.125f)).font_weight(gui::FontWeight::bold()).child(gui::isolate(entry.title)))
         .child(ui::muted_text(entry.body, rem(0.875f)).line_height(px(23)));
 }
 
@@ -76,7 +77,7 @@ gui::Div updates_panel(const Launcher& launcher, Cx& cx) {
     if (!server.updates.empty()) {
         const model::Entry& latest = server.updates.front();
         return std::move(updates)
-            .child(gui::div().text_size(rem(1.125f)).font_weight(gui::FontWeight::bold()).truncate().child(latest.title))
+            .child(gui::div().text_size(rem(1.125f)).font_weight(gui::FontWeight::bold()).truncate().child(gui::isolate(latest.title)))
             .child(ui::muted_text(latest.body, rem(0.875f)).id("update-preview").flex_1().min_h(px(0)).overflow_y_scroll());
     }
     return std::move(updates)

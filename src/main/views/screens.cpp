@@ -76,6 +76,8 @@ gui::AnyElement sign_in_panel(const Launcher& launcher, Cx& cx) {
         .child(gui::div().flex_1().flex_row().items_center().justify_center().p(rem(2)).child(std::move(column)));
 }
 
+constexpr float catalog_status_height = 9 * 18;  // nine lines of its 18 px
+
 gui::AnyElement catalog_state_panel(const Launcher& launcher, Cx& cx) {
     auto state_button = [](const char* id, std::string_view label, gui::EventHandler<gui::ClickEvent> on_click) {
         return ui::button_with_looks(id, label).on_click(std::move(on_click));
@@ -91,7 +93,12 @@ gui::AnyElement catalog_state_panel(const Launcher& launcher, Cx& cx) {
                                .id("catalog-title")
                                .text_size(rem(1.5f))
                                .child(std::string(launcher.catalog_rx ? i18n::tr("Loading servers…") : i18n::tr("No servers available"))))
-                    .child(ui::muted_text(i18n::translate(launcher.status), rem(0.875f)).id("catalog-status").text_center())
+                    // A status that holds a long user name or error scrolls, so the card stays in the window.
+                    .child(ui::muted_text(i18n::translate(launcher.status), rem(0.875f))
+                               .id("catalog-status")
+                               .text_center()
+                               .max_h(px(catalog_status_height))
+                               .overflow_y_scroll())
                     .child(state_button("empty-retry", i18n::tr("Reload"), gui::bind<&Launcher::on_empty_retry>(cx)))
                     .child(state_button("empty-studio", i18n::tr("Manage servers"), gui::bind<&Launcher::on_manage_servers>(cx)))
                     .child(state_button("empty-logout", i18n::tr("Sign out"), gui::bind<&Launcher::on_sign_out>(cx)));

@@ -1,5 +1,5 @@
-// Server search and initials over UTF-8 text, with ICU's full lower-case mapping and the text field's
-// grapheme clusters.
+// Server search and initials over UTF-8 text, with ICU's full lower-case mapping and the first
+// character a reader sees in each word.
 #include "main/views/search.h"
 
 #include <vector>
@@ -8,7 +8,7 @@
 #include <unicode/unistr.h>
 
 #include "core/unicode.h"
-#include "input/grapheme.h"
+#include "ui/names.h"
 
 namespace ui {
 
@@ -51,13 +51,10 @@ bool server_matches_search(std::string_view name, std::string_view category, std
     return true;
 }
 
-// A whole grapheme cluster, as the text field's caret steps: a flag's two regional indicators, a
-// letter with its combining accents, an emoji with its modifier or joined sequence.
 std::string name_initials(std::string_view name) {
     std::string initials;
     const auto words = split_words(name);
-    for (std::size_t i = 0; i < words.size() && i < 2; ++i)
-        initials.append(words[i].substr(0, input::cluster_end(words[i], 0)));
+    for (std::size_t i = 0; i < words.size() && i < 2; ++i) initials.append(first_cluster(words[i]));
     return initials;
 }
 

@@ -12,8 +12,8 @@ namespace ui {
 bool server_matches_search(std::string_view name, std::string_view category, std::string_view id,
                            std::string_view query);
 
-// The first grapheme cluster of each of the first two words of `name`, case unchanged; empty for a
-// blank name.
+// The first character a reader sees (ui::first_cluster) of each of the first two words of `name`,
+// case unchanged; empty for a blank name.
 std::string name_initials(std::string_view name);
 
 }  // namespace ui

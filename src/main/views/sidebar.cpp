@@ -6,11 +6,13 @@
 
 #include "core/unicode.h"
 #include "gui/gui.h"
+#include "gui/text_isolation.h"
 #include "i18n/i18n.h"
 #include "main/views/main_blocks.h"
 #include "main/views/search.h"
 #include "main/views/views.h"
 #include "ui/blocks.h"
+#include "ui/names.h"
 #include "ui/palette.h"
 
 namespace launcher {
@@ -81,8 +83,8 @@ gui::Div server_card(const model::Server& server, std::uint64_t position, bool s
     const std::uint32_t background = selected ? ui::selected_row_color : ui::panel_color;
     const std::uint32_t border = selected ? selected_card_border_color : ui::panel_color;
     return ui::server_row(gui::ElementId("city", position), background, border, logo_box(server, selected),
-                          gui::div().font_weight(gui::FontWeight::bold()).child(server.name),
-                          gui::div().truncate().child(i18n::translate_default_text(server.category)))
+                          gui::div().font_weight(gui::FontWeight::bold()).child(ui::display_name(server.name, server.id)),
+                          gui::div().truncate().child(gui::isolate(i18n::translate_default_text(server.category))))
         .w_full()
         .cursor_pointer()
         .hover(ui::row_hover())
