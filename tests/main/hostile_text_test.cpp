@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/gui.h"
 #include "gui/qt_testing.h"
@@ -60,12 +61,15 @@ void welcomed(Fixture& f, const std::string& name) {
 struct Screen {
     const char* name;
     std::function<void(Fixture&, const std::string&)> show;
+    // What the screen is for (its control, its message), which no text may push out of the window.
+    std::vector<const char*> in_view = {};
 };
 
 const Screen screens[] = {
     {"signed in with the sidebar and the city page", [](Fixture& f, const std::string& text) {
          f.change([&](Launcher& l) { signed_in_with(l, text); });
-     }},
+     },
+     {"play"}},
     {"the rules", [](Fixture& f, const std::string& text) {
          f.change([&](Launcher& l) {
              signed_in_with(l, text);
@@ -79,6 +83,10 @@ const Screen screens[] = {
          });
      }},
     {"the loading panel after the welcome", [](Fixture& f, const std::string& text) { welcomed(f, text); }},
+    {"the sign-in screen with the service's error", [](Fixture& f, const std::string& text) {
+         f.change([&](Launcher& l) { l.status = "Sign-in failed: " + text; });
+     },
+     {"discord-sign-in", "sign-in-error"}},
 };
 
 TEST(HostileText, EveryTextKeepsToItsCardAndEveryNameToOneLine) {
@@ -93,6 +101,8 @@ TEST(HostileText, EveryTextKeepsToItsCardAndEveryNameToOneLine) {
                 screen.show(f, hostile.text);
                 ui::testing::expect_texts_inside_their_boxes(*f.window);
                 ui::testing::expect_own_texts_as_with_plain_data(*f.window, own_lines);
+                for (const char* id : screen.in_view)
+                    EXPECT_TRUE(contains({{0, 0}, size}, element(*f.window, id).bounds)) << id << " leaves the window";
                 if (!has_element(*f.window, "city-name")) continue;
                 const IdChain card_name = IdChain("server-list") / ElementId("city", 0) / "row-name";
                 ui::testing::expect_one_line(*f.window, "city-name");

@@ -34,6 +34,8 @@ bool is_error_status(std::string_view status) {
            status == "Your session expired. Please sign in again.";
 }
 
+constexpr float sign_in_error_height = 6 * 20;  // six lines of its 20 px
+
 gui::AnyElement sign_in_panel(const Launcher& launcher, Cx& cx) {
     const bool signing_in = launcher.sign_in_rx.has_value();
     auto sign_in = ui::color_button("discord-sign-in",
@@ -63,10 +65,13 @@ gui::AnyElement sign_in_panel(const Launcher& launcher, Cx& cx) {
                       .child(std::move(sign_in))
                       .child(std::move(legal_links));
     if (!signing_in && is_error_status(launcher.status)) {
+        // An error that quotes a long answer of the service scrolls, so the column stays in the window.
         column.child(gui::div()
                          .id("sign-in-error")
                          .text_size(rem(0.75f))
                          .line_height(px(20))
+                         .max_h(px(sign_in_error_height))
+                         .overflow_y_scroll()
                          .text_center()
                          .text_color(rgb(ui::error_color))
                          .child(i18n::translate(launcher.status)));
