@@ -33,6 +33,14 @@ HttpRequest octet_request(std::string method, std::string url, HttpHeader author
     return request;
 }
 
+// Caches the backgrounds of a server the service has just changed. A failure here is not the change's:
+// the service holds it, so the caller gets the server and the reason apart.
+std::optional<core::Error> cache_after_change(std::string_view base, model::Server& server) {
+    auto cached = cache_backgrounds(base, server);
+    if (cached) return std::nullopt;
+    return std::move(cached.error());
+}
+
 }  // namespace
 
 core::Result<core::json::Value> upload_logo(std::string_view base, std::string_view token, std::string_view server_id,
@@ -108,15 +116,15 @@ core::Result<BackgroundUploadOutcome> upload_backgrounds(std::string_view base, 
         }
     }
     if (!kept) return std::unexpected(upload_failure_error(failures));
-    if (auto cached = cache_backgrounds(base, *kept); !cached) return std::unexpected(cached.error());
+    auto cache_error = cache_after_change(base, *kept);
 
-    BackgroundUploadOutcome outcome{std::move(*kept), std::nullopt, failures.size()};
+    BackgroundUploadOutcome outcome{std::move(*kept), std::nullopt, failures.size(), std::move(cache_error)};
     if (!failures.empty()) outcome.last_error = failures.back();
     return outcome;
 }
 
-core::Result<model::Server> delete_background(std::string_view base, std::string_view token, std::string_view server_id,
-                                              std::string_view background_id) {
+core::Result<BackgroundRemoval> delete_background(std::string_view base, std::string_view token,
+                                                  std::string_view server_id, std::string_view background_id) {
     if (!is_background_id(background_id)) return core::fail("Invalid background ID");
     const auto api_path = server_path(server_id, "/backgrounds/" + encode_path_segment(background_id));
     if (!api_path) return std::unexpected(api_path.error());
@@ -126,8 +134,8 @@ core::Result<model::Server> delete_background(std::string_view base, std::string
     if (!answer) return std::unexpected(answer.error());
     auto server = model::Server::from_json_value(*answer);
     if (!server) return std::unexpected(server.error());
-    if (auto cached = cache_backgrounds(base, *server); !cached) return std::unexpected(cached.error());
-    return server;
+    auto cache_error = cache_after_change(base, *server);
+    return BackgroundRemoval{std::move(*server), std::move(cache_error)};
 }
 
 }  // namespace service

@@ -22,10 +22,20 @@ inline constexpr std::size_t upload_group_size = 4;
 inline constexpr std::chrono::milliseconds background_upload_timeout = std::chrono::seconds(30);
 
 struct BackgroundUploadOutcome {
-    // The answer with the highest revision (the earlier one on a tie), its backgrounds cached.
+    // The answer with the highest revision (the earlier one on a tie), its backgrounds cached as far as
+    // the cache could.
     model::Server server;
     std::optional<std::string> last_error;  // the last failed file's message
     std::size_t failed_count = 0;
+    // Why the cache could not store the server's backgrounds; the uploads stand all the same.
+    std::optional<core::Error> cache_error;
+};
+
+// The server after a background was removed, its backgrounds cached as far as the cache could.
+struct BackgroundRemoval {
+    model::Server server;
+    // Why the cache could not store the server's backgrounds; the removal stands all the same.
+    std::optional<core::Error> cache_error;
 };
 
 // Sends the logo file's bytes (at most 2 MiB; an empty file is allowed). A 204 answer is a success
@@ -51,7 +61,7 @@ core::Result<BackgroundUploadOutcome> upload_backgrounds(std::string_view base, 
                                                          std::span<const std::filesystem::path> paths);
 
 // Removes one background and answers the stored server with its backgrounds cached.
-core::Result<model::Server> delete_background(std::string_view base, std::string_view token, std::string_view server_id,
-                                              std::string_view background_id);
+core::Result<BackgroundRemoval> delete_background(std::string_view base, std::string_view token,
+                                                  std::string_view server_id, std::string_view background_id);
 
 }  // namespace service

@@ -159,8 +159,8 @@ void Studio::save(Cx& cx) {
         return;
     }
     start_job(short_job_timeout,
-              [path = std::move(*path), body = std::move(body)](JobContext context) mutable {
-                  save_job(std::move(context), "PUT", std::move(path), std::move(body));
+              [id = std::move(server.id), path = std::move(*path), body = std::move(body)](JobContext context) mutable {
+                  save_job(std::move(context), std::move(id), "PUT", std::move(path), std::move(body));
               },
               cx);
 }

@@ -28,20 +28,34 @@ core::Result<core::json::Value> request(const JobContext& context, std::string_v
     return service::api_request(context.api_url, context.token, method, path, body);
 }
 
-// The answer read as the stored server with its logo cached (a logo that cannot be fetched is only
-// missing), sent as Saved.
-void send_saved(JobContext& context, const core::Result<core::json::Value>& answer) {
+// The answer read as the stored server `server_id` with its logo cached (a logo that cannot be
+// fetched is only missing), sent as Saved.
+void send_saved(JobContext& context, std::string_view server_id, const core::Result<core::json::Value>& answer) {
     if (!answer) return send_error(context, answer.error());
     auto server = model::Server::from_json_value(*answer);
     if (!server) return send_error(context, server.error());
+    if (server->id != server_id) {
+        return send_error(context, core::Error("The service answered with another server. Reload to check the result."));
+    }
     (void)service::cache_logo(context.api_url, *server);
     send(context, StudioJobResult{StudioJobResult::Saved{std::move(*server)}});
 }
 
+// After a change the service has made, reading its result back failed: `made` says what was done and
+// the error what failed after it. An expired session still ends in the sign-out.
+void send_changed(JobContext& context, std::string_view made, const core::Error& error) {
+    if (error.is_session_expired()) return send_error(context, error);
+    send(context, StudioJobResult{StudioJobResult::Changed{std::string(made) + error.message()}});
+}
+
 void send_logo_result(JobContext& context, std::string_view server_id) {
     auto server = fetch_server(context.api_url, context.token, server_id);
-    if (!server) return send_error(context, server.error());
+    if (!server) return send_changed(context, "Logo updated, but the server could not be reloaded: ", server.error());
     send(context, StudioJobResult{StudioJobResult::Logo{std::move(*server)}});
+}
+
+void send_members(JobContext& context, core::json::Value members) {
+    send(context, StudioJobResult{StudioJobResult::Members{std::move(members)}});
 }
 
 }  // namespace
@@ -83,21 +97,21 @@ void load_job(JobContext context) {
     send(context, StudioJobResult{StudioJobResult::Loaded{std::move(*me), std::move(servers)}});
 }
 
-void save_job(JobContext context, std::string method, std::string path, core::json::Value body) {
-    send_saved(context, request(context, method, path, body));
+void save_job(JobContext context, std::string server_id, std::string method, std::string path, core::json::Value body) {
+    send_saved(context, server_id, request(context, method, path, body));
 }
 
 void create_server_job(JobContext context, std::string owner_id, model::Server server) {
     core::json::Value body = core::json::Value::object();
     body["owner_id"] = std::move(owner_id);
     body["server"] = server.to_json_value();
-    send_saved(context, request(context, "POST", "/api/servers", body));
+    send_saved(context, server.id, request(context, "POST", "/api/servers", body));
 }
 
 void members_job(JobContext context, std::string path) {
     auto answer = request(context, "GET", path);
     if (!answer) return send_error(context, answer.error());
-    send(context, StudioJobResult{StudioJobResult::Members{std::move(*answer)}});
+    send_members(context, std::move(*answer));
 }
 
 void member_change_job(JobContext context, std::string server_id, std::string user_id, std::optional<std::string> role) {
@@ -112,7 +126,11 @@ void member_change_job(JobContext context, std::string server_id, std::string us
     } else {
         if (auto revoked = request(context, "DELETE", member_path); !revoked) return send_error(context, revoked.error());
     }
-    members_job(std::move(context), std::move(*list_path));
+    auto members = request(context, "GET", *list_path);
+    if (!members) {
+        return send_changed(context, "Member access changed, but the member list could not be reloaded: ", members.error());
+    }
+    send_members(context, std::move(*members));
 }
 
 void remove_logo_job(JobContext context, std::string server_id) {
@@ -135,17 +153,24 @@ void backgrounds_job(JobContext context, model::Server server) {
 }
 
 void remove_background_job(JobContext context, std::string server_id, std::string background_id) {
-    auto server = service::delete_background(context.api_url, context.token, server_id, background_id);
-    if (!server) return send_error(context, server.error());
-    send(context, StudioJobResult{StudioJobResult::Backgrounds{std::move(*server), std::nullopt, true}});
+    auto removal = service::delete_background(context.api_url, context.token, server_id, background_id);
+    if (!removal) return send_error(context, removal.error());
+    std::optional<std::string> note;
+    if (removal->cache_error) {
+        note = "Background image removed, but the previews could not be loaded: " + removal->cache_error->message();
+    }
+    send(context, StudioJobResult{StudioJobResult::Backgrounds{std::move(removal->server), std::move(note), true}});
 }
 
 void backgrounds_upload_job(JobContext context, std::string server_id, std::vector<std::filesystem::path> paths) {
     auto outcome = service::upload_backgrounds(context.api_url, context.token, server_id, paths);
     if (!outcome) return send_error(context, outcome.error());
+    // Files the service did not take matter more than previews this computer could not store.
     std::optional<std::string> note;
     if (outcome->failed_count > 0) {
         note = "Some backgrounds could not be uploaded: " + outcome->last_error.value_or("");
+    } else if (outcome->cache_error) {
+        note = "Background images uploaded, but the previews could not be loaded: " + outcome->cache_error->message();
     }
     send(context, StudioJobResult{StudioJobResult::Backgrounds{std::move(outcome->server), std::move(note), true}});
 }

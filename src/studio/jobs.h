@@ -33,7 +33,9 @@ void fetch_logos_batch(std::span<model::Server> batch, std::string_view api_url)
 void load_logo_worker(std::string_view api_url, model::Server& server);
 
 void load_job(JobContext context);
-void save_job(JobContext context, std::string method, std::string path, core::json::Value body);
+// The answer must be the server `server_id`: one for another server is a failure, so that the form
+// keeps its edits instead of switching to that server.
+void save_job(JobContext context, std::string server_id, std::string method, std::string path, core::json::Value body);
 void create_server_job(JobContext context, std::string owner_id, model::Server server);
 void members_job(JobContext context, std::string path);
 void member_change_job(JobContext context, std::string server_id, std::string user_id, std::optional<std::string> role);

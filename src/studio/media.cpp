@@ -2,6 +2,7 @@
 // answer against the server that is still open, and the upload, removal and download jobs.
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "gui/await_answer.h"
@@ -27,6 +28,13 @@ void await_prompt(gui::App& app, core::Receiver<gui::PathPromptAnswer> answer, g
             (void)studio.update(app, [&](Studio& s, Studio::Cx& cx) { apply(s, std::move(*value), cx); });
         },
         [studio](gui::App&) { return studio.upgrade().has_value(); });
+}
+
+// Why files chosen for `server_id` cannot go up now, if they cannot: the user chose them and is told.
+std::optional<std::string_view> upload_refusal(const Studio& studio, std::string_view server_id) {
+    if (!studio.form || studio.form->draft.id != server_id) return "Nothing was uploaded: that server is no longer open";
+    if (studio.job) return "Nothing was uploaded: another request was still running";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -72,9 +80,10 @@ void Studio::pick_backgrounds(Cx& cx) {
 void Studio::on_logo_picked(std::string server_id, gui::PathPromptAnswer answer, Cx& cx) {
     if (!answer) {
         status = "Could not open the file picker";
-    } else if (*answer && !(*answer)->empty() && form && form->draft.id == server_id) {
+    } else if (*answer && !(*answer)->empty()) {
         // Only an answer for the server still open is uploaded, and only to that server.
-        start_logo_upload(short_job_timeout, std::move(server_id), (*answer)->front(), cx);
+        if (auto refusal = upload_refusal(*this, server_id)) status = *refusal;
+        else start_logo_upload(short_job_timeout, std::move(server_id), (*answer)->front(), cx);
     }
     cx.notify();
 }
@@ -86,7 +95,9 @@ void Studio::on_backgrounds_picked(std::string server_id, gui::PathPromptAnswer 
     } else if (*answer && !(*answer)->empty()) {
         if ((*answer)->size() > free_places) {
             status = "Maximum 8 backgrounds per server";
-        } else if (form && form->draft.id == server_id) {
+        } else if (auto refusal = upload_refusal(*this, server_id)) {
+            status = *refusal;
+        } else {
             start_backgrounds_upload(long_job_timeout, std::move(server_id), std::move(**answer), cx);
         }
     }

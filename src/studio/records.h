@@ -40,7 +40,13 @@ struct StudioJobResult {
         // Backgrounds were uploaded or removed, not only downloaded.
         bool updated = false;
     };
-    std::variant<Loaded, Saved, Members, Logo, Backgrounds> value;
+    // A change the service made, after which reading its result back (the member list, the server)
+    // failed: there is nothing to apply, and the status says both that the change was made and what
+    // failed after it, so that the user does not make it again.
+    struct Changed {
+        std::string status;
+    };
+    std::variant<Loaded, Saved, Members, Logo, Backgrounds, Changed> value;
 };
 
 // The one value a job sends.

@@ -156,19 +156,12 @@ void Studio::apply_job_message(JobMessage message, Cx& cx) {
                 list.push_back(saved.server);
             }
             studio.form = ServerForm::from_server(std::move(saved.server), false, studio.session.user.id, cx);
-            if (studio.modal_submitting) {
-                studio.modal.reset();
-                studio.modal_submitting = false;
-                studio.tab = StudioTab::Details;
-            }
+            if (close_submitted_dialog()) studio.tab = StudioTab::Details;
             studio.status = "Saved successfully";
         }
         void operator()(StudioJobResult::Members& members) const {
             studio.members = std::move(members.members);
-            if (studio.modal_submitting) {
-                studio.modal.reset();
-                studio.modal_submitting = false;
-            }
+            close_submitted_dialog();
             studio.status = "Member roles loaded";
         }
         void operator()(StudioJobResult::Logo& logo) const {
@@ -179,6 +172,18 @@ void Studio::apply_job_message(JobMessage message, Cx& cx) {
             const bool changed = studio.apply_media_result(std::move(backgrounds.server), true);
             studio.status = backgrounds.note ? *backgrounds.note
                                              : std::string(background_status_text(changed, backgrounds.updated));
+        }
+        void operator()(StudioJobResult::Changed& changed) const {
+            // The dialog's change was made: it is done with, whatever failed after it.
+            close_submitted_dialog();
+            studio.status = std::move(changed.status);
+        }
+        // Closes the dialog whose submit started the job; true when there was one.
+        bool close_submitted_dialog() const {
+            if (!studio.modal_submitting) return false;
+            studio.modal.reset();
+            studio.modal_submitting = false;
+            return true;
         }
     };
     std::visit(Apply{*this, cx}, message->value);

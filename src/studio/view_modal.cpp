@@ -135,19 +135,25 @@ gui::Div fields_area(Frame& f, const StudioModal& modal) {
     return std::move(fields).opacity(0.55f).child(gui::div().id("modal-cover").absolute().inset(px(0)).block_mouse());
 }
 
+// The card has the dialog's own height. An error line adds its height to that instead of taking it
+// from the fields, so every field and both buttons stay in view (the smallest window leaves room for
+// the tallest card with the tallest error line).
+gui::Div card_height(gui::Div card, float height, bool with_error) {
+    if (with_error) return std::move(card).min_h(px(height));
+    return std::move(card).h(px(height)).min_h(px(0));
+}
+
 }  // namespace
 
 gui::AnyElement modal_layer(Frame& f) {
     const ModalState& state = *f.studio.modal;
     const CardText text = card_text(state.modal);
     const bool submitting = f.studio.modal_submitting;
-    auto card = ui::card()
+    auto card = card_height(ui::card(), text.height, !state.error.empty())
                     .id("modal-card")
                     .w(px(620))
                     .max_w(gui::percent(100))
-                    .h(px(text.height))
                     .max_h(gui::percent(100))
-                    .min_h(px(0))
                     .shadow(ui::large_shadow())
                     .flex_col()
                     .track_focus(f.studio.focus_handle)

@@ -16,7 +16,7 @@
 namespace {
 
 // The English keys in the order the lookups rely on.
-constexpr std::array<std::string_view, 301> expected_keys{
+constexpr std::array<std::string_view, 308> expected_keys{
     "Welcome to ORLO",
     "Sign in to choose a city and start your story",
     "Waiting for Discord approval…",
@@ -318,6 +318,13 @@ constexpr std::array<std::string_view, 301> expected_keys{
     "Game build must be between 1 and 99999",
     "Pure level must be 0, 1 or 2",
     "Use a Discord invite URL (https://discord.gg/code or https://discord.com/invite/code)",
+    "Member access changed, but the member list could not be reloaded: {0}",
+    "Logo updated, but the server could not be reloaded: {0}",
+    "Background image removed, but the previews could not be loaded: {0}",
+    "Background images uploaded, but the previews could not be loaded: {0}",
+    "The service answered with another server. Reload to check the result.",
+    "Nothing was uploaded: that server is no longer open",
+    "Nothing was uploaded: another request was still running",
 };
 
 struct GivenRow {
@@ -366,8 +373,8 @@ TEST(TranslationTable, EveryLineEndsWithCarriageReturnAndLineFeed) {
         ASSERT_GT(at, 0u);
         EXPECT_EQ(text[at - 1], '\r') << "line " << lines;
     }
-    EXPECT_EQ(lines, 301u);
-    EXPECT_EQ(std::ranges::count(text, '\r'), 301);
+    EXPECT_EQ(lines, 308u);
+    EXPECT_EQ(std::ranges::count(text, '\r'), 308);
     EXPECT_TRUE(core::is_valid_utf8(text));
 }
 
@@ -397,7 +404,7 @@ TEST(TranslationTable, PlaceholderRowsAreTheExpectedOnes) {
         if (key.find("{0}") != std::string_view::npos) ++with_first;
         if (key.find("{2}") != std::string_view::npos) ++with_three;
     }
-    EXPECT_EQ(with_first, 19u);
+    EXPECT_EQ(with_first, 23u);
     EXPECT_EQ(with_three, 1u);
 }
 

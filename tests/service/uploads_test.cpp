@@ -174,6 +174,7 @@ TEST_F(Uploads, BackgroundsGoInGroupsOfFour) {
     ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
     EXPECT_EQ(outcome->failed_count, 0u);
     EXPECT_FALSE(outcome->last_error.has_value());
+    EXPECT_FALSE(outcome->cache_error.has_value());
     ASSERT_EQ(outcome->server.backgrounds.size(), 5u);
     for (const auto& background : outcome->server.backgrounds) EXPECT_TRUE(background.image_path.has_value());
 
@@ -292,11 +293,12 @@ TEST_F(Uploads, DeleteBackgroundChecksTheIdAndCachesTheAnswer) {
     }
     EXPECT_EQ(svc.requests().size(), 0u);
 
-    const auto server = service::delete_background(svc.base_url(), token, "alpha", "drop");
-    ASSERT_TRUE(server.has_value()) << server.error().message();
-    ASSERT_EQ(server->backgrounds.size(), 1u);
-    EXPECT_EQ(server->backgrounds[0].id, "keep");
-    EXPECT_TRUE(server->backgrounds[0].image_path.has_value());
+    const auto removal = service::delete_background(svc.base_url(), token, "alpha", "drop");
+    ASSERT_TRUE(removal.has_value()) << removal.error().message();
+    EXPECT_FALSE(removal->cache_error.has_value());
+    ASSERT_EQ(removal->server.backgrounds.size(), 1u);
+    EXPECT_EQ(removal->server.backgrounds[0].id, "keep");
+    EXPECT_TRUE(removal->server.backgrounds[0].image_path.has_value());
     EXPECT_EQ(svc.requests({"DELETE", "/api/servers/alpha/backgrounds/drop"})[0].header("Authorization"),
               "Bearer " + token);
 
@@ -304,6 +306,33 @@ TEST_F(Uploads, DeleteBackgroundChecksTheIdAndCachesTheAnswer) {
     const auto no_content = service::delete_background(svc.base_url(), token, "alpha", "keep");
     ASSERT_FALSE(no_content.has_value());
     EXPECT_FALSE(no_content.error().message().empty());
+}
+
+// The service made the change; that this computer could not store the images after it is no failure of
+// the change, so the caller learns of both.
+TEST_F(Uploads, AChangeMadeStandsWhenTheCacheCannotStoreItsImages) {
+    svc.add_background("alpha", "keep", images::webp(32, 18));
+    svc.add_background("alpha", "drop", images::webp(32, 18));
+    const auto blocked = dir.path() / "data" / "OrloLauncher" / "backgrounds";
+    std::filesystem::create_directories(blocked.parent_path());
+    { std::ofstream(blocked) << "not a folder"; }
+    const std::string reason = "The image cache folder " + blocked.string() + " is not a folder";
+
+    const auto removal = service::delete_background(svc.base_url(), token, "alpha", "drop");
+    ASSERT_TRUE(removal.has_value()) << removal.error().message();
+    ASSERT_TRUE(removal->cache_error.has_value());
+    EXPECT_EQ(removal->cache_error->message(), reason);
+    ASSERT_EQ(removal->server.backgrounds.size(), 1u);
+    EXPECT_FALSE(removal->server.backgrounds[0].image_path.has_value());
+    EXPECT_EQ(svc.background("alpha", "drop"), std::nullopt);
+
+    const auto upload = service::upload_backgrounds(svc.base_url(), token, "alpha", webps(2));
+    ASSERT_TRUE(upload.has_value()) << upload.error().message();
+    ASSERT_TRUE(upload->cache_error.has_value());
+    EXPECT_EQ(upload->cache_error->message(), reason);
+    EXPECT_EQ(upload->failed_count, 0u);
+    EXPECT_EQ(upload->server.backgrounds.size(), 3u);
+    EXPECT_EQ((*svc.server("alpha"))["backgrounds"].size(), 3u);
 }
 
 }  // namespace

@@ -79,26 +79,73 @@ TEST_F(MachineryTest, IdleMeansNoJobAndNoPendingColourPick) {
     EXPECT_TRUE(read([](const Studio& s) { return s.is_idle(); }));
 }
 
-TEST_F(MachineryTest, TimeOutComesStrictlyAfterItsLimit) {
+// Each of the ten jobs, its request held by the service, is given up on the first tick past its own
+// limit and not a moment before.
+TEST_F(MachineryTest, EveryJobTimesOutStrictlyAfterItsLimit) {
+    using Start = std::function<void(StudioTest&)>;
+    auto handler = [](std::function<void(Studio&, gui::Window&, Studio::Cx&)> fn) -> Start {
+        return [fn](StudioTest& t) { t.act(fn); };
+    };
     struct Case {
         const char* name;
-        std::function<void(Studio&, gui::Window&, Studio::Cx&)> start;
+        Start start;
         test_service::Match held_request;
         gui::Duration limit;
-    } cases[] = {
-        {"save", [](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_save(w, cx); }, {"PUT", "/api/servers/alpha"}, 35s},
-        {"load", [](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_reload(w, cx); }, {"GET", "/api/me"}, 180s},
+    };
+    const Case cases[] = {
+        {"load", handler([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_reload(w, cx); }), {"GET", "/api/me"}, 180s},
+        {"save", handler([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_save(w, cx); }), {"PUT", "/api/servers/alpha"}, 35s},
+        {"create server",
+         handler([](Studio& s, gui::Window& w, Studio::Cx& cx) {
+             s.user["platform_admin"] = true;
+             s.on_create_server(w, cx);
+             auto& form = std::get<studio::StudioModal::CreateServer>(s.modal->modal.value).form;
+             const studio::FormText typed[] = {{"id", "fresh"}, {"name", "Fresh"}};
+             studio::create_form_inputs(typed, form.inputs, cx);
+             s.on_modal_submit(w, cx);
+         }),
+         {"POST", "/api/servers"}, 35s},
+        {"load members", handler([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.select_tab(3, w, cx); }),
+         {"GET", "/api/servers/alpha/members"}, 35s},
+        {"member change", handler([](Studio& s, gui::Window&, Studio::Cx& cx) { s.start_member_change(member_id, "editor", cx); }),
+         {"PUT", "/api/servers/alpha/members/*"}, 35s},
+        {"remove logo", handler([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_remove_logo(w, cx); }),
+         {"DELETE", "/api/servers/alpha/logo"}, 35s},
+        {"upload logo",
+         [](StudioTest& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); });
+             t.answer_prompt({t.image_file("logo.webp", test_service::images::webp(32, 32))});
+         },
+         {"PUT", "/api/servers/alpha/logo"}, 35s},
+        {"download backgrounds", handler([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.select_tab(4, w, cx); }),
+         {"GET", "/api/servers/alpha/backgrounds/*"}, 180s},
+        {"remove a background", handler([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_remove_background("bg-1", w, cx); }),
+         {"DELETE", "/api/servers/alpha/backgrounds/bg-1"}, 180s},
+        {"upload backgrounds",
+         [](StudioTest& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_backgrounds(w, cx); });
+             t.answer_prompt({t.image_file("a.webp", test_service::images::webp(32, 32))});
+         },
+         {"POST", "/api/servers/alpha/backgrounds"}, 180s},
     };
     put_server("alpha");
-    open_server("alpha");
+    svc.set_logo("alpha", test_service::images::webp(32, 32));
+    svc.add_background("alpha", "bg-1", test_service::images::webp(32, 32));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        svc.set_fault(c.held_request, Fault::slow(held).once());
-        act(c.start);
+        // A request held for the last case may reach the service only now: it no longer matters.
+        svc.clear_faults();
+        open_server("alpha");
+        svc.set_fault(c.held_request, Fault::slow(held));
+        c.start(*this);
         ASSERT_TRUE(busy());
-        app.advance(c.limit - 1s);
+        EXPECT_EQ(read([](const Studio& s) { return s.job_timeout; }), c.limit);
+        // The clock may have moved on while the prompt's answer came in: time counts from the start.
+        const auto started = read([](const Studio& s) { return *s.job_started; });
+        auto advance_to = [&](gui::Duration since_start) { app.advance(since_start - (app.app().now() - started)); };
+        advance_to(c.limit - 1s);
         EXPECT_TRUE(busy());
-        app.advance(1s);  // exactly at the limit: not yet
+        advance_to(c.limit);  // exactly at the limit: not yet
         EXPECT_TRUE(busy());
         app.advance(studio::poll_period);
         EXPECT_FALSE(busy());
@@ -269,6 +316,10 @@ TEST_F(MachineryTest, EverySessionExpiredEndsInTheEventOnce) {
              t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_remove_background("bg-1", w, cx); });
          }},
         {"member change", {"PUT", "/api/servers/alpha/members/*"}, [](StudioTest& t) {
+             t.act([](Studio& s, gui::Window&, Studio::Cx& cx) { s.start_member_change(member_id, "editor", cx); });
+         }},
+        // The change was made; the list read after it answers 401.
+        {"member list after a change", {"GET", "/api/servers/alpha/members"}, [](StudioTest& t) {
              t.act([](Studio& s, gui::Window&, Studio::Cx& cx) { s.start_member_change(member_id, "editor", cx); });
          }},
         {"logo upload", {"PUT", "/api/servers/alpha/logo"}, [](StudioTest& t) {

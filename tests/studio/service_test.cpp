@@ -301,17 +301,236 @@ TEST_F(AgainstService, BackgroundsUploadWithOneFailingFileThenRemoval) {
     EXPECT_EQ(svc.background("alpha", first), std::nullopt);
 }
 
-TEST_F(AgainstService, FileAnswerForAServerNoLongerOpenUploadsNothing) {
+// The service made the change and only reading it back failed: the user learns that it was made, so
+// as not to make it again, and what failed after it.
+TEST_F(AgainstService, AChangeMadeIsReportedAsMadeWhenWhatFollowsItFails) {
+    struct Case {
+        const char* name;
+        std::function<void(AgainstService&)> arrange;  // the fault after the change
+        std::function<void(AgainstService&)> change;
+        std::string status;
+        std::function<bool(AgainstService&)> made;  // the service holds the change
+    };
+    // A file where the backgrounds' cache folder belongs.
+    const fs::path cache_folder = cache_.path() / "OrloLauncher" / "backgrounds";
+    const auto blocked_cache = [&](AgainstService&) { test_support::write_file(cache_folder, "not a folder"); };
+    const std::string cache_reason = "The image cache folder " + cache_folder.string() + " is not a folder";
+    const auto members_down = [](AgainstService& t) {
+        t.svc.set_fault({"GET", "/api/servers/alpha/members"}, Fault::error(500, "Down"));
+    };
+    const std::vector<Case> cases = {
+        {"member added", members_down,
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) {
+                 s.on_add_member(w, cx);
+                 std::get<studio::StudioModal::MemberEditor>(s.modal->modal.value).user_id = studio::new_input(member_id, cx);
+             });
+             t.submit();
+         },
+         "Member access changed, but the member list could not be reloaded: Down",
+         [](AgainstService& t) { return t.svc.members("alpha").size() == 1; }},
+        {"member revoked",
+         [members_down](AgainstService& t) {
+             t.svc.set_member("alpha", member_id, "editor");
+             members_down(t);
+         },
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) {
+                 s.ask_remove_member(member_id, w, cx);
+                 s.confirm_remove_member(w, cx);
+             });
+         },
+         "Member access changed, but the member list could not be reloaded: Down",
+         [](AgainstService& t) { return t.svc.members("alpha").empty(); }},
+        {"logo uploaded", [](AgainstService& t) { t.svc.set_fault({"GET", "/api/servers"}, Fault::error(500, "Down")); },
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); });
+             t.answer_prompt({t.image_file("logo.webp", test_service::images::webp(64, 64))});
+         },
+         "Logo updated, but the server could not be reloaded: Down",
+         [](AgainstService& t) { return t.svc.logo("alpha").has_value(); }},
+        {"logo removed, the server gone from the list",
+         [](AgainstService& t) { t.svc.set_fault({"GET", "/api/servers"}, Fault::json(200, Json{{"servers", Json::array()}})); },
+         [](AgainstService& t) { t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_remove_logo(w, cx); }); },
+         "Logo updated, but the server could not be reloaded: Server not found",
+         [](AgainstService& t) { return !t.svc.logo("alpha").has_value(); }},
+        {"background removed", blocked_cache,
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_remove_background("bg-1", w, cx); });
+         },
+         "Background image removed, but the previews could not be loaded: " + cache_reason,
+         [](AgainstService& t) {
+             return !t.svc.background("alpha", "bg-1") &&
+                    t.read([](const Studio& s) { return s.form->draft.backgrounds.size() == 1; });
+         }},
+        {"backgrounds uploaded", blocked_cache,
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_backgrounds(w, cx); });
+             t.answer_prompt({t.image_file("c.webp", test_service::images::webp(32, 32))});
+         },
+         "Background images uploaded, but the previews could not be loaded: " + cache_reason,
+         [](AgainstService& t) {
+             return (*t.svc.server("alpha"))["backgrounds"].size() == 3 &&
+                    t.read([](const Studio& s) { return s.form->draft.backgrounds.size() == 3; });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        svc.clear_faults();
+        fs::remove_all(cache_.path() / "OrloLauncher");
+        svc.clear_servers();
+        put_server("alpha");
+        svc.set_logo("alpha", test_service::images::webp(32, 32));
+        svc.add_background("alpha", "bg-1", test_service::images::webp(32, 32));
+        svc.add_background("alpha", "bg-2", test_service::images::webp(32, 32));
+        open_server("alpha");
+        c.arrange(*this);
+        c.change(*this);
+        ASSERT_TRUE(busy());
+        finish_job();
+        EXPECT_EQ(status(), c.status);
+        EXPECT_TRUE(c.made(*this));
+        EXPECT_FALSE(read([](const Studio& s) { return s.modal.has_value() || s.modal_submitting; }));
+        EXPECT_TRUE(events().empty());
+    }
+}
+
+// An answer for another server stored nothing the Studio can show: it is no success, and the form
+// keeps the edits.
+TEST_F(AgainstService, ASaveAnsweredWithAnotherServerFails) {
+    put_server("alpha", "Alpha");
+    put_server("beta", "Beta");
+    const std::string refused = "The service answered with another server. Reload to check the result.";
+    svc.set_fault({"PUT", "/api/servers/alpha"}, Fault::json(200, *svc.server("beta")));
+    open_server("alpha");
+    type("name", "Alpha renamed");
+    act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_save(w, cx); });
+    finish_job();
+    EXPECT_EQ(status(), refused);
+    EXPECT_EQ(text("name"), "Alpha renamed");
+    EXPECT_TRUE(read([](const Studio& s) {
+        return s.form->draft.id == "alpha" && s.form->draft.name == "Alpha" && s.servers.size() == 2 &&
+               s.servers[0].id == "alpha" && s.servers[1].name == "Beta";
+    }));
+
+    // A new server answered as another one: the dialog stays, with the reason.
+    svc.set_fault({"POST", "/api/servers"}, Fault::json(200, *svc.server("beta")));
+    open(admin_token_, admin_id, "Admin");
+    finish_job();
+    act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_create_server(w, cx); });
+    act([](Studio& s, gui::Window&, Studio::Cx& cx) {
+        auto& form = std::get<studio::StudioModal::CreateServer>(s.modal->modal.value).form;
+        const studio::FormText typed[] = {{"id", "fresh"}, {"name", "Fresh"}};
+        studio::create_form_inputs(typed, form.inputs, cx);
+    });
+    submit();
+    finish_job();
+    EXPECT_EQ(read([](const Studio& s) { return s.modal ? s.modal->error : "(closed)"; }), refused);
+    EXPECT_FALSE(read([](const Studio& s) { return s.form.has_value(); }));
+}
+
+// Files chosen for a server that is no longer open, or while another request runs, are not sent, and
+// the status line says why.
+// After a media change the service's copy differs from the draft in more than its media: the draft
+// keeps its revision and the user is asked to reload before saving anything else.
+TEST_F(AgainstService, AMediaChangeToAServerChangedElsewhereAsksForAReloadBeforeSaving) {
+    struct Case {
+        const char* name;
+        std::function<void(AgainstService&)> change;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"logo",
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); });
+             t.answer_prompt({t.image_file("logo.webp", test_service::images::webp(64, 64))});
+         },
+         "Logo updated. Reload before saving other changes."},
+        {"backgrounds",
+         [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_backgrounds(w, cx); });
+             t.answer_prompt({t.image_file("a.webp", test_service::images::webp(32, 32))});
+         },
+         "Backgrounds updated. Reload before saving other changes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = put_server("alpha", "Alpha");
+        open_server("alpha");
+        record["name"] = "Renamed elsewhere";
+        svc.put_server(record);
+        c.change(*this);
+        finish_job();
+        EXPECT_EQ(status(), c.status);
+        EXPECT_TRUE(read([](const Studio& s) {
+            return s.form->draft.name == "Alpha" && s.form->draft.revision == 1 &&
+                   (s.form->draft.logo_url.has_value() || !s.form->draft.backgrounds.empty());
+        }));
+    }
+}
+
+// A member whose id in the list is no Discord id cannot be revoked: nothing is sent.
+TEST_F(AgainstService, RevokingAnIdThatIsNoDiscordIdSendsNothing) {
+    put_server("alpha");
+    open_server("alpha");
+    act([](Studio& s, gui::Window& w, Studio::Cx& cx) {
+        s.tab = studio::StudioTab::Members;
+        s.members = Json{{"owner", owner_id}, {"members", Json::array({Json{{"user_id", "12345"}, {"role", "editor"}}})}};
+        s.ask_remove_member("12345", w, cx);
+        s.confirm_remove_member(w, cx);
+    });
+    EXPECT_EQ(status(), "Discord ID must contain 17–20 digits");
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(read([](const Studio& s) { return s.confirm_remove; }), std::optional<std::string>("12345"));
+    EXPECT_EQ(svc.request_count({"DELETE", "/api/servers/alpha/members/*"}), 0u);
+}
+
+TEST_F(AgainstService, FilesThatCannotGoUpAreNotSentAndTheStatusSaysWhy) {
+    using Step = std::function<void(AgainstService&)>;
+    const struct Prompt {
+        const char* name;
+        Step open;
+    } prompts[] = {
+        {"logo", [](AgainstService& t) { t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); }); }},
+        {"backgrounds",
+         [](AgainstService& t) { t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_backgrounds(w, cx); }); }},
+    };
+    const struct Case {
+        const char* name;
+        Step meanwhile;  // what happens while the prompt is open
+        const char* status;
+    } cases[] = {
+        {"another server opened",
+         [](AgainstService& t) { t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_server_row(s.servers[1], w, cx); }); },
+         "Nothing was uploaded: that server is no longer open"},
+        {"the form closed by a reload", [](AgainstService& t) {
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_reload(w, cx); });
+             t.finish_job();
+         },
+         "Nothing was uploaded: that server is no longer open"},
+        // The member list, which nothing else here asks for, is held.
+        {"another request running", [](AgainstService& t) {
+             t.svc.set_fault({"GET", "/api/servers/alpha/members"}, Fault::slow(120'000ms));
+             t.act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.select_tab(3, w, cx); });
+         },
+         "Nothing was uploaded: another request was still running"},
+    };
     put_server("alpha");
     put_server("beta");
-    open_server("alpha");
-    act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_upload_logo(w, cx); });
-    act([](Studio& s, gui::Window& w, Studio::Cx& cx) { s.on_server_row(s.servers[1], w, cx); });
-    answer_prompt({image_file("logo.webp", test_service::images::webp(64, 64))});
-    EXPECT_FALSE(busy());
-    EXPECT_EQ(svc.request_count({"PUT", "/api/servers/*"}), 0u);
+    for (const auto& prompt : prompts) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(prompt.name) + ", " + c.name);
+            open_server("alpha");
+            prompt.open(*this);
+            c.meanwhile(*this);
+            answer_prompt({image_file("chosen.webp", test_service::images::webp(64, 64))});
+            EXPECT_EQ(status(), c.status);
+            EXPECT_EQ(svc.request_count({"PUT", "/api/servers/*"}), 0u);
+            EXPECT_EQ(svc.request_count({"POST", "/api/servers/*"}), 0u);
+        }
+    }
     EXPECT_EQ(svc.logo("alpha"), std::nullopt);
-    EXPECT_EQ(svc.logo("beta"), std::nullopt);
+    EXPECT_EQ((*svc.server("alpha"))["backgrounds"].size(), 0u);
 }
 
 TEST_F(AgainstService, BackgroundPromptAnswersAreCheckedAgainstTheFreePlaces) {

@@ -40,10 +40,28 @@ std::vector<std::string> labels(StudioView& v) {
     return out;
 }
 
+// The eight kinds of dialog, each as its button opens it.
+struct Dialog {
+    const char* name;
+    Open open;
+};
+const std::vector<Dialog>& every_dialog() {
+    static const std::vector<Dialog> dialogs = {
+        {"new rule", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_entry_editor(false, std::nullopt, w, cx); }},
+        {"existing rule", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_entry_editor(false, 0, w, cx); }},
+        {"new update", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_entry_editor(true, std::nullopt, w, cx); }},
+        {"existing update", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_entry_editor(true, 4, w, cx); }},
+        {"category", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_category_editor(w, cx); }},
+        {"new member", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_member_editor("", "admin", w, cx); }},
+        {"existing member",
+         [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_member_editor("123456789012345678", "editor", w, cx); }},
+        {"create server", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_create_server(w, cx); }},
+    };
+    return dialogs;
+}
+
 TEST(StudioDialogs, EachDialogShowsItsTitleNoteFieldsSubmitLabelAndHeight) {
     struct Case {
-        const char* name;
-        Open open;
         const char* title;
         const char* note;
         std::vector<std::string> fields;
@@ -51,33 +69,28 @@ TEST(StudioDialogs, EachDialogShowsItsTitleNoteFieldsSubmitLabelAndHeight) {
         float height;
     };
     const char* draft = "Changes stay in draft until you save the server.";
+    const std::vector<std::string> entry = {"Title", "Body", "Category (optional)"};
+    // In the order of `every_dialog`.
     const std::vector<Case> cases = {
-        {"new rule", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_entry_editor(false, std::nullopt, w, cx); },
-         "Add rule", draft, {"Title", "Body", "Category (optional)"}, "Confirm", 470},
-        {"existing rule", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_entry_editor(false, 0, w, cx); },
-         "Edit rule", draft, {"Title", "Body", "Category (optional)"}, "Confirm", 470},
-        {"new update", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_entry_editor(true, std::nullopt, w, cx); },
-         "Add update", draft, {"Title", "Body", "Category (optional)"}, "Confirm", 470},
-        {"existing update", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_entry_editor(true, 4, w, cx); },
-         "Edit update", draft, {"Title", "Body", "Category (optional)"}, "Confirm", 470},
-        {"category", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_category_editor(w, cx); },
-         "Add category", draft, {"Category name"}, "Add category", 300},
-        {"new member", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_member_editor("", "admin", w, cx); },
-         "Add member", "Member access changes when you confirm.", {"Member Discord User ID"}, "Confirm", 360},
-        {"existing member",
-         [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_member_editor("123456789012345678", "editor", w, cx); },
-         "Edit member", "Member access changes when you confirm.", {}, "Confirm", 360},
-        {"create server", [](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_create_server(w, cx); },
-         "Create server", "Create the server first, then customize its theme and content.",
+        {"Add rule", draft, entry, "Confirm", 470},
+        {"Edit rule", draft, entry, "Confirm", 470},
+        {"Add update", draft, entry, "Confirm", 470},
+        {"Edit update", draft, entry, "Confirm", 470},
+        {"Add category", draft, {"Category name"}, "Add category", 300},
+        {"Add member", "Member access changes when you confirm.", {"Member Discord User ID"}, "Confirm", 360},
+        {"Edit member", "Member access changes when you confirm.", {}, "Confirm", 360},
+        {"Create server", "Create the server first, then customize its theme and content.",
          {"Server ID (letters, numbers, - and _)", "Owner Discord User ID", "Server name", "Server type",
           "FiveM address (host:port)", "Description"},
          "Create server", 530},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    ASSERT_EQ(cases.size(), every_dialog().size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(every_dialog()[i].name);
         StudioView v;
         open_alpha(v);
-        v.act(c.open);
+        v.act(every_dialog()[i].open);
         EXPECT_EQ(v.text("modal-card/modal-header/modal-title"), c.title);
         EXPECT_EQ(v.text("modal-card/modal-header/modal-note"), c.note);
         EXPECT_EQ(labels(v), c.fields);
@@ -93,6 +106,40 @@ TEST(StudioDialogs, EachDialogShowsItsTitleNoteFieldsSubmitLabelAndHeight) {
         EXPECT_EQ(v.text("modal-card/modal-error"), "Duplicate categories");
         EXPECT_GT(gui::element(*v.window, "modal-error").bounds.top(), gui::element(*v.window, "modal-fields").bounds.bottom() - 0.5f);
         EXPECT_LT(gui::element(*v.window, "modal-error").bounds.bottom(), gui::element(*v.window, "modal-footer").bounds.top() + 0.5f);
+    }
+}
+
+// Wholly inside `card` and not cut by the scrolling fields area: what the user sees whole.
+void expect_whole_inside(const gui::Node& node, const gui::Bounds& card) {
+    SCOPED_TRACE(gui::id_chain_of(node) + " " + gui::text_content(node));
+    EXPECT_EQ(node.visible, node.bounds);
+    EXPECT_GE(node.bounds.top(), card.top());
+    EXPECT_LE(node.bounds.bottom(), card.bottom());
+    EXPECT_GE(node.bounds.left(), card.left());
+    EXPECT_LE(node.bounds.right(), card.right());
+}
+
+TEST(StudioDialogs, WithAnErrorLineEveryFieldAndButtonStaysInsideTheCard) {
+    // One line, and one tall enough to fill the error line's 80 px.
+    const std::string errors[] = {"Server ID must contain 1–64 letters, numbers, - or _",
+                                  "Could not save\nCould not save\nCould not save\nCould not save\nCould not save"};
+    for (const gui::Size size : {gui::Size{1240, 780}, gui::Size{1000, 680}}) {
+        for (const auto& dialog : every_dialog()) {
+            for (const auto& error : errors) {
+                SCOPED_TRACE(std::string(dialog.name) + " at " + std::to_string(int(size.width)) + " × " +
+                             std::to_string(int(size.height)) + ": " + error);
+                StudioView v(size);
+                open_alpha(v);
+                v.act(dialog.open);
+                v.set([&](Studio& s, gui::Context<Studio>&) { s.modal->error = error; });
+                ASSERT_TRUE(v.has("modal-card/modal-error"));
+                const gui::Bounds card = gui::element(*v.window, "modal-card").bounds;
+                for (const auto& part : gui::element(*v.window, "modal-fields").children) expect_whole_inside(*part, card);
+                for (const char* id : {"modal-error", "modal-cancel", "modal-submit"}) {
+                    expect_whole_inside(gui::element(*v.window, id), card);
+                }
+            }
+        }
     }
 }
 
@@ -182,13 +229,14 @@ TEST(StudioDialogs, EscapeClosesAnIdleDialogFromAFieldOrTheCard) {
 
 TEST(StudioDialogs, AClickOnTheScrimOutsideTheCardDoesNothing) {
     StudioView v;
-    open_alpha(v);
+    v.load(user_with_roles({}, true), {sample_server("alpha", "Alpha City"), sample_server("beta", "Beta Town")}, "alpha");
     v.act([](Studio& s, gui::Window& w, gui::Context<Studio>& cx) { s.open_category_editor(w, cx); });
-    // Over the sidebar's first row, under the scrim.
-    auto row = gui::center_of(gui::element(*v.window, "studio-servers/server-0"));
+    // Over the sidebar's other row, under the scrim: were the click to reach it, "beta" would open.
+    auto row = gui::center_of(gui::element(*v.window, "studio-servers/server-1"));
     gui::click_at(*v.window, {20, row.y});
     gui::click_at(*v.window, row);
     EXPECT_TRUE(v.get<bool>([](const Studio& s) { return s.modal.has_value(); }));
+    EXPECT_EQ(v.get<std::string>([](const Studio& s) { return s.form->draft.id; }), "alpha");
 }
 
 TEST(StudioDialogs, TheEntryDialogOffersTheFormsCategories) {
