@@ -1,7 +1,9 @@
 // Unicode helpers: White_Space trimming, UTF-8 validation and decoding, UTF-16 conversions.
 #include "core/unicode.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace core {
 
@@ -136,9 +138,31 @@ std::string from_utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// How many of the bytes from `at` up to `limit` are ASCII in a row, read eight at a time: in ASCII a
+// byte is one character and one UTF-16 unit, so the offset conversions step over such a run at once.
+std::size_t ascii_run(std::string_view text, std::size_t at, std::size_t limit) {
+    std::size_t n = at;
+    while (n + 8 <= limit) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + n, sizeof word);
+        if (word & 0x8080808080808080ull) break;
+        n += 8;
+    }
+    return n - at;
+}
+
+}  // namespace
+
 std::size_t utf16_offset_from_utf8(std::string_view text, std::size_t byte_offset) {
+    const std::size_t limit = std::min(byte_offset, text.size());
     std::size_t bytes = 0, units = 0;
     while (bytes < text.size() && bytes < byte_offset) {
+        const std::size_t run = ascii_run(text, bytes, limit);
+        bytes += run;
+        units += run;
+        if (run > 0) continue;
         const Decoded d = decode_at(text, bytes);
         bytes += d.length;
         units += d.scalar > 0xFFFF ? 2 : 1;
@@ -149,6 +173,11 @@ std::size_t utf16_offset_from_utf8(std::string_view text, std::size_t byte_offse
 std::size_t utf8_offset_from_utf16(std::string_view text, std::size_t utf16_offset) {
     std::size_t bytes = 0, units = 0;
     while (bytes < text.size() && units < utf16_offset) {
+        const std::size_t room = std::min(utf16_offset - units, text.size() - bytes);
+        const std::size_t run = ascii_run(text, bytes, bytes + room);
+        bytes += run;
+        units += run;
+        if (run > 0) continue;
         const Decoded d = decode_at(text, bytes);
         bytes += d.length;
         units += d.scalar > 0xFFFF ? 2 : 1;

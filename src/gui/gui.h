@@ -15,7 +15,8 @@
 //   damage.h tells the platform which rows of the window a frame changed.
 // - input.h: events, Keystroke, actions and KeyBinding, InputHandler (the IME operations);
 //   text_range.h: TextRange and TextSelection, shared with the text field.
-// - text.h: TextRun, ShapedLine, TextSystem.
+// - text.h: TextRun, ShapedLine, TextSystem; text_isolation.h: isolate (outside text as one isolated
+//   line) and has_visible_character.
 // - assets.h: AssetSource. qt_platform.h: the platform to run on. testing.h and qt_testing.h: the
 //   view test kit (orlo_gui_testing, orlo_gui_qt_testing; not included here).
 #pragma once
@@ -31,4 +32,5 @@
 #include "gui/scene.h"
 #include "gui/style.h"
 #include "gui/text.h"
+#include "gui/text_isolation.h"
 #include "gui/window.h"

@@ -20,7 +20,9 @@
 // - A column container wraps only when its height (or max-height) is definite.
 // - Text is not an inline formatting context: a text leaf is one flex item. A leaf of centred or
 //   right-aligned text grows to fill its row (set where the tree is built), and a line that ends in
-//   "…" has a min-content width of 0. "\n" breaks a line; spaces are not collapsed.
+//   "…" has a min-content width of 0. "\n" breaks a line; spaces are not collapsed. A word wider than
+//   its line breaks between grapheme clusters, and its min-content width is its widest cluster, as
+//   with `overflow-wrap: anywhere`; a text that asks for `overflow-wrap: normal` keeps its words whole.
 // - Images and SVG icons have no intrinsic size: they take the size their style gives them.
 #include "gui/layout.h"
 

@@ -53,6 +53,9 @@ enum class Position : unsigned char { Relative, Absolute };
 enum class Overflow : unsigned char { Visible, Hidden, Scroll };
 enum class TextAlign : unsigned char { Left, Center, Right };
 enum class WhiteSpace : unsigned char { Normal, NoWrap };
+// Where a word wider than its line breaks: between any two grapheme clusters (as CSS
+// `overflow-wrap: anywhere`, also counted so in the min-content width), or nowhere.
+enum class OverflowWrap : unsigned char { Anywhere, Normal };
 enum class CursorStyle : unsigned char { Arrow, PointingHand, IBeam, ResizeLeftRight, ResizeUpDown, Move };
 
 struct FontWeight {
@@ -87,6 +90,7 @@ struct TextStyleRefinement {
     std::optional<Length> line_height;  // a fraction means a multiple of the font size
     std::optional<TextAlign> align;
     std::optional<WhiteSpace> white_space;
+    std::optional<OverflowWrap> overflow_wrap;
     std::optional<bool> ellipsis;  // end a line that does not fit with "…"
 };
 
@@ -257,6 +261,9 @@ public:
     GUI_STYLE_METHOD(text_right, (), s.text.align = TextAlign::Right)
     GUI_STYLE_METHOD(whitespace_nowrap, (), s.text.white_space = WhiteSpace::NoWrap)
     GUI_STYLE_METHOD(whitespace_normal, (), s.text.white_space = WhiteSpace::Normal)
+    // A word wider than its line breaks anywhere (the default), or stays whole and overflows.
+    GUI_STYLE_METHOD(overflow_wrap_anywhere, (), s.text.overflow_wrap = OverflowWrap::Anywhere)
+    GUI_STYLE_METHOD(overflow_wrap_normal, (), s.text.overflow_wrap = OverflowWrap::Normal)
     GUI_STYLE_METHOD(text_ellipsis, (), s.text.ellipsis = true)
     // One line, clipped on both axes, ending in "…" when too long.
     GUI_STYLE_METHOD(truncate, (), s.text.white_space = WhiteSpace::NoWrap; s.text.ellipsis = true;

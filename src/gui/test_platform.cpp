@@ -7,8 +7,8 @@
 
 namespace gui {
 
-std::shared_ptr<const LineLayout> TestTextSystem::layout_line(std::string_view text, float font_size,
-                                                              std::span<const FontRun> runs) {
+std::shared_ptr<LineLayout> TestTextSystem::layout_line(std::string_view text, float font_size,
+                                                        std::span<const FontRun> runs, TextDirection) {
     ++shaped_count;
     auto layout = std::make_shared<LineLayout>();
     layout->font_size = font_size;
@@ -37,6 +37,8 @@ std::shared_ptr<const LineLayout> TestTextSystem::layout_line(std::string_view t
         x += advance;
     }
     layout->width = x;
+    layout->advance = x;
+    layout->end_x = x;
     return layout;
 }
 

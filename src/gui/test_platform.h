@@ -14,12 +14,12 @@
 
 namespace gui {
 
-// Every character is half the font size wide; ascent 0.8 and descent 0.2 of the font size. Glyph ids
-// are the characters' scalar values.
+// Every character is half the font size wide, left to right whatever the direction; ascent 0.8 and
+// descent 0.2 of the font size. Glyph ids are the characters' scalar values.
 class TestTextSystem final : public PlatformTextSystem {
 public:
-    std::shared_ptr<const LineLayout> layout_line(std::string_view text, float font_size,
-                                                  std::span<const FontRun> runs) override;
+    std::shared_ptr<LineLayout> layout_line(std::string_view text, float font_size, std::span<const FontRun> runs,
+                                            TextDirection direction) override;
     std::size_t shaped_count = 0;
 };
 

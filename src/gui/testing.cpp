@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
 
 #include "core/unicode.h"
+#include "gui/text_box.h"
 
 namespace gui {
 
@@ -141,6 +143,41 @@ std::string text_content(const Node& node) {
 std::string text_of(Window& window, const IdChain& chain, std::source_location where) {
     Node* n = lookup(window, chain, where);
     return n ? text_content(*n) : std::string();
+}
+
+std::vector<TextPlacement> text_placements(Window& window) {
+    window.draw();
+    std::vector<TextPlacement> out;
+    const Bounds whole_window{{0, 0}, window.viewport_size()};
+    for (const Node* n : window.painted_nodes()) {
+        if (n->kind != NodeKind::Text) continue;
+        const Bounds& box = n->bounds;
+        float left = box.left(), right = box.right();
+        for (const ShapedLine& line : n->lines) {
+            if (!line.layout) continue;  // out of view, not shaped
+            const float w = line.width();
+            switch (n->text_style.align) {
+                case TextAlign::Left: right = std::max(right, box.left() + w); break;
+                case TextAlign::Right: left = std::min(left, box.right() - w); break;
+                case TextAlign::Center: {
+                    const float middle = box.left() + box.size.width / 2;
+                    left = std::min(left, middle - w / 2);
+                    right = std::max(right, middle + w / 2);
+                    break;
+                }
+            }
+        }
+        const float height = std::max(box.size.height, float(n->lines.size()) * n->text_style.line_height);
+        const Node* container = text_container(*n);
+        out.push_back({n, {{left, box.top()}, {right - left, height}}, container ? container->bounds : whole_window});
+    }
+    return out;
+}
+
+bool contains(Bounds outer, Bounds inner) {
+    constexpr float slack = 0.01f;
+    return inner.left() >= outer.left() - slack && inner.top() >= outer.top() - slack &&
+           inner.right() <= outer.right() + slack && inner.bottom() <= outer.bottom() + slack;
 }
 
 Point center_of(const Node& node) {

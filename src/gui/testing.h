@@ -100,6 +100,17 @@ std::string id_chain_of(const Node& node);
 std::string text_content(const Node& node);
 std::string text_of(Window& window, const IdChain& chain, std::source_location where = std::source_location::current());
 Point center_of(const Node& node);
+// Every text element of the last frame, in paint order, with the box its shaped lines take as laid
+// out (its own box, widened where a line overflows it) and the box it is clipped to: its
+// container's (text_container), or the window's. A text that keeps to its box has the first inside
+// the second: `contains(container, lines)`.
+struct TextPlacement {
+    const Node* node;
+    Bounds lines;
+    Bounds container;
+};
+std::vector<TextPlacement> text_placements(Window& window);
+bool contains(Bounds outer, Bounds inner);
 // The style the element was painted with in the last frame: its own with its focus, hover and
 // press looks applied, and `text.color` set to the text colour it painted with (inherited or not).
 Style painted_style(Window& window, const IdChain& chain, std::source_location where = std::source_location::current());

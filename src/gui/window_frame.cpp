@@ -34,6 +34,7 @@ TextStyle inherit_text_style(const TextStyle& parent, const TextStyleRefinement&
     if (t.line_height_factor > 0) t.line_height = std::round(t.font_size * t.line_height_factor);
     if (r.align) t.align = *r.align;
     if (r.white_space) t.white_space = *r.white_space;
+    if (r.overflow_wrap) t.overflow_wrap = *r.overflow_wrap;
     if (r.ellipsis) t.ellipsis = *r.ellipsis;
     return t;
 }
@@ -155,9 +156,12 @@ void Window::expand(Node& node, Node* parent, std::uint64_t key, std::uint64_t i
         Node* self = &node;
         TextSystem* ts = &app_.text_system();
         node.paragraphs.clear();
-        node.layout.measure = [self, ts](KnownSize known, Axes<AvailableSpace> available) -> Size {
+        node.layout.measure = [self, ts, paras = std::vector<std::string_view>()](KnownSize known,
+                                                                                  Axes<AvailableSpace> available) mutable -> Size {
             const TextStyle& t = self->text_style;
-            std::vector<std::string_view> paras = split_paragraphs(self->text);
+            // The layout measures a text many times a frame: it is split and shaped once, and each
+            // paragraph remembers the widths it was wrapped at.
+            if (paras.empty()) paras = split_paragraphs(self->text);
             if (self->paragraphs.size() != paras.size()) {
                 self->paragraphs.clear();
                 for (std::string_view para : paras) self->paragraphs.push_back(ts->prepare_paragraph(para, t.font_size, t.font()));
@@ -180,10 +184,9 @@ void Window::expand(Node& node, Node* parent, std::uint64_t key, std::uint64_t i
                     ++lines;
                     continue;
                 }
-                for (const auto& line : TextSystem::wrap(prepared, paras[i], wrap_width)) {
-                    width = std::max(width, line.width);
-                    ++lines;
-                }
+                const auto wrapped = TextSystem::wrapped(prepared, paras[i], wrap_width, t.overflow_wrap);
+                width = std::max(width, wrapped->widest);
+                lines += wrapped->lines.size();
             }
             if (known.x) width = *known.x;
             return {width, float(lines) * t.line_height};
@@ -272,7 +275,10 @@ void Window::prepaint_node(Node& node) {
                 y += t.line_height;
                 continue;
             }
-            for (const auto& line : ts.wrap_paragraph(para, t.font_size, font, content_width)) {
+            const PreparedParagraph prepared = node.paragraphs.size() == paras.size()
+                                                   ? node.paragraphs[i]
+                                                   : ts.prepare_paragraph(para, t.font_size, font);
+            for (const auto& line : TextSystem::wrapped(prepared, para, content_width, t.overflow_wrap)->lines) {
                 if (!in_view(line.width)) {
                     node.lines.emplace_back();
                 } else {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "gui/box_model.h"
+#include "gui/text_box.h"
 #include "gui/window.h"
 
 namespace gui {
@@ -167,9 +168,14 @@ void Window::paint_content(Node& node, const Style& s, bool in_view, const Corne
     }
 }
 
-// The lines prepaint shaped, in the painted text colour, aligned in the content box.
+// The lines prepaint shaped, in the painted text colour, aligned in the content box, and clipped to
+// the box of the text's container.
 void Window::paint_lines(Node& node, const Bounds& inner) {
     const TextStyle& t = node.text_style;
+    // Lines out of view are not shaped; a text with none to draw needs no clip.
+    const bool draws = std::any_of(node.lines.begin(), node.lines.end(), [](const ShapedLine& l) { return l.layout != nullptr; });
+    const Node* container = draws ? text_container(node) : nullptr;
+    if (container) scene_.primitives.emplace_back(PushClip{container->bounds, {}});
     float y = inner.top();
     for (auto& line : node.lines) {
         if (!line.layout) {  // out of view: not shaped
@@ -183,6 +189,7 @@ void Window::paint_lines(Node& node, const Bounds& inner) {
         scene_.primitives.emplace_back(TextPrimitive{{x, y}, t.line_height, line});
         y += t.line_height;
     }
+    if (container) scene_.primitives.emplace_back(PopClip{});
 }
 
 void Window::paint_custom(Node& node, bool in_view) {

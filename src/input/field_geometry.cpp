@@ -1,28 +1,27 @@
 // Position rules on a shaped line, the field's scroll and quads, and hit-testing of the painted line.
 #include "input/field_geometry.h"
 
-#include "core/unicode.h"
-
 namespace input {
 
-float x_for_index(const LineGlyphs& line, std::size_t index) {
-    for (const Glyph& glyph : line.glyphs) {
-        if (glyph.index >= index) return glyph.x;
-    }
-    return line.width;
-}
+float x_for_index(const LineLayout& line, std::size_t index) { return line.x_for_index(index); }
 
-std::size_t index_for_x(const LineGlyphs& line, float x) {
+std::size_t index_for_x(const LineLayout& line, float x) {
+    // The first glyph at or beyond x, and the one before it (index 0 at x 0 before the first).
+    const std::size_t o = line.first_glyph_from_x(x);
     std::size_t previous_index = 0;
     float previous_x = 0;
-    for (const Glyph& glyph : line.glyphs) {
-        if (glyph.x >= x) return glyph.x - x < x - previous_x ? glyph.index : previous_index;
-        previous_index = glyph.index;
-        previous_x = glyph.x;
+    if (o > 0) {
+        const gui::ShapedGlyph previous = line.glyph(o - 1);
+        previous_index = previous.index;
+        previous_x = previous.x;
+    }
+    if (o < line.glyph_count()) {
+        const gui::ShapedGlyph glyph = line.glyph(o);
+        return glyph.x - x < x - previous_x ? glyph.index : previous_index;
     }
     // Past the left edge of the last glyph; only a one-byte line looks at which half was hit.
-    if (line.text_length == 1) return x > line.width / 2 ? 1 : 0;
-    return line.text_length;
+    if (line.len == 1) return x > line.width / 2 ? 1 : 0;
+    return line.len;
 }
 
 std::vector<TextRun> field_runs(std::size_t text_length, std::optional<TextRange> marked_range) {
@@ -36,7 +35,7 @@ std::vector<TextRun> field_runs(std::size_t text_length, std::optional<TextRange
     return runs;
 }
 
-FieldPlacement place_field(const LineGlyphs& line, Bounds bounds, TextRange selected_range, bool selection_reversed,
+FieldPlacement place_field(const LineLayout& line, Bounds bounds, TextRange selected_range, bool selection_reversed,
                            bool focused) {
     const std::size_t caret = selection_reversed ? selected_range.start : selected_range.end;
     const float caret_x = x_for_index(line, caret);
@@ -57,7 +56,7 @@ FieldPlacement place_field(const LineGlyphs& line, Bounds bounds, TextRange sele
     return placement;
 }
 
-std::size_t index_for_mouse_position(std::string_view content, const LineGlyphs* last_layout,
+std::size_t index_for_mouse_position(std::string_view content, const LineLayout* last_layout,
                                      const Bounds* last_bounds, Point point) {
     if (content.empty() || !last_layout || !last_bounds) return 0;
     if (point.y < last_bounds->top()) return 0;
@@ -65,14 +64,14 @@ std::size_t index_for_mouse_position(std::string_view content, const LineGlyphs*
     return clamp_to_char_boundary(content, index_for_x(*last_layout, point.x - last_bounds->left()));
 }
 
-std::optional<std::size_t> index_at_point(const TextInputState& state, const LineGlyphs* last_layout,
+std::optional<std::size_t> index_at_point(const TextInputState& state, const LineLayout* last_layout,
                                           const Bounds* last_bounds, Point point) {
     if (!last_layout || !last_bounds) return std::nullopt;
     if (state.content.empty()) return 0;
-    return core::utf16_offset_from_utf8(state.content, index_for_x(*last_layout, point.x - last_bounds->left()));
+    return state.utf16_offset(index_for_x(*last_layout, point.x - last_bounds->left()));
 }
 
-std::optional<Bounds> bounds_of_range(const TextInputState& state, const LineGlyphs* last_layout,
+std::optional<Bounds> bounds_of_range(const TextInputState& state, const LineLayout* last_layout,
                                     const Bounds* last_bounds, Bounds element_bounds, TextRange range_utf16) {
     if (!last_layout || !last_bounds) return std::nullopt;
     const TextRange bytes = state.range_from_utf16(range_utf16);

@@ -9,6 +9,7 @@
 
 #include "gui/color.h"
 #include "gui/geometry.h"
+#include "gui/text.h"
 #include "input/text_input_state.h"
 
 namespace input {
@@ -20,25 +21,16 @@ inline constexpr float composition_underline_thickness = 1.0f;
 using gui::Bounds;
 using gui::Point;
 
-// One glyph of a shaped line: the byte index in the shaped text of the character it starts, and its
-// left x relative to the line's start.
-struct Glyph {
-    std::size_t index = 0;
-    float x = 0;
-};
-
-// A shaped line as the position rules see it: its glyphs in run order, its width and the byte length
-// of the text it was shaped from.
-struct LineGlyphs {
-    std::vector<Glyph> glyphs;
-    float width = 0;
-    std::size_t text_length = 0;
-};
+// A shaped line as the position rules see it: its glyphs in line order, each with the byte index in
+// the shaped text of the character it starts and its left x from the line's start; its width; and
+// the byte length of the text it was shaped from. The rules search it, so that they cost the log of
+// the line's length.
+using gui::LineLayout;
 
 // The left x of the first glyph at or after `index`; the line's width when there is none.
-float x_for_index(const LineGlyphs& line, std::size_t index);
+float x_for_index(const LineLayout& line, std::size_t index);
 // The byte index whose edge lies nearest to `x`; a tie goes to the left edge.
-std::size_t index_for_x(const LineGlyphs& line, float x);
+std::size_t index_for_x(const LineLayout& line, float x);
 
 // One stretch of the displayed text with the same look; `underline` marks the composition.
 struct TextRun {
@@ -68,19 +60,19 @@ struct FieldPlacement {
     std::optional<Quad> selection_quad;
 };
 // The scroll keeps the caret `scroll_margin` inside the right edge; it is recomputed every frame.
-FieldPlacement place_field(const LineGlyphs& line, Bounds bounds, TextRange selected_range, bool selection_reversed,
+FieldPlacement place_field(const LineLayout& line, Bounds bounds, TextRange selected_range, bool selection_reversed,
                            bool focused);
 
 // The byte offset of `content` under a mouse position, against the line and bounds painted last. The
 // answer always lies on a character boundary of the current `content`, also when the painted line
 // belongs to an older text.
-std::size_t index_for_mouse_position(std::string_view content, const LineGlyphs* last_layout,
+std::size_t index_for_mouse_position(std::string_view content, const LineLayout* last_layout,
                                      const Bounds* last_bounds, Point point);
 
 // The IME's position queries; none before the first paint.
-std::optional<std::size_t> index_at_point(const TextInputState& state, const LineGlyphs* last_layout,
+std::optional<std::size_t> index_at_point(const TextInputState& state, const LineLayout* last_layout,
                                           const Bounds* last_bounds, Point point);
-std::optional<Bounds> bounds_of_range(const TextInputState& state, const LineGlyphs* last_layout,
+std::optional<Bounds> bounds_of_range(const TextInputState& state, const LineLayout* last_layout,
                                     const Bounds* last_bounds, Bounds element_bounds, TextRange range_utf16);
 
 }  // namespace input

@@ -100,6 +100,40 @@ bool joins(const Props& prev, const Props& next, const Context& cx) {
     return false;                                                                    // GB999
 }
 
+// Whether the rules break between `a` and `b` whatever came before `a`: GB9c, GB11 and GB12/GB13,
+// the rules that look further back, cannot join them. A break there is a boundary of the text
+// segmented from its start, and segmenting on from it gives the same clusters.
+bool breaks_in_any_context(const Props& a, const Props& b) {
+    if (a.gcb == Gcb::CR && b.gcb == Gcb::LF) return false;
+    if (is_control(a.gcb) || is_control(b.gcb)) return true;
+    if (joins(a, b, Context{})) return false;
+    if (b.incb == InCB::Consonant && (a.incb == InCB::Linker || a.incb == InCB::Extend)) return false;
+    if (b.pictographic && a.gcb == Gcb::ZWJ) return false;
+    return !(a.gcb == Gcb::Regional_Indicator && b.gcb == Gcb::Regional_Indicator);
+}
+
+bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The start of the character that holds byte `at`.
+std::size_t char_start(std::string_view text, std::size_t at) {
+    while (at > 0 && is_continuation(text[at])) --at;
+    return at;
+}
+
+// The nearest position at or before the character start `at` that is a boundary in any context,
+// or 0. A caret step segments from there instead of from the start of the text, so that it costs
+// the length of the clusters around the caret, not of the text before it.
+std::size_t sure_boundary_at_or_before(std::string_view text, std::size_t at) {
+    while (at > 0) {
+        const std::size_t before = char_start(text, at - 1);
+        if (breaks_in_any_context(props_of(core::decode_at(text, before).scalar),
+                                  props_of(core::decode_at(text, at).scalar)))
+            return at;
+        at = before;
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::size_t cluster_end(std::string_view text, std::size_t start) {
@@ -120,14 +154,17 @@ std::size_t cluster_end(std::string_view text, std::size_t start) {
 }
 
 std::size_t previous_boundary(std::string_view text, std::size_t offset) {
-    std::size_t best = 0;
-    for (std::size_t at = 0; at < text.size() && at < offset; at = cluster_end(text, at)) best = at;
+    offset = std::min(offset, text.size());
+    if (offset == 0) return 0;
+    std::size_t best = sure_boundary_at_or_before(text, char_start(text, offset - 1));
+    for (std::size_t at = cluster_end(text, best); at < offset; at = cluster_end(text, at)) best = at;
     return best;
 }
 
 std::size_t next_boundary(std::string_view text, std::size_t offset) {
-    std::size_t at = 0;
-    while (at < text.size() && at <= offset) at = cluster_end(text, at);
+    if (offset >= text.size()) return text.size();
+    std::size_t at = sure_boundary_at_or_before(text, char_start(text, offset));
+    while (at <= offset) at = cluster_end(text, at);
     return std::min(at, text.size());
 }
 

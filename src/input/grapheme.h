@@ -12,7 +12,9 @@ namespace input {
 // `start` is looked at.
 std::size_t cluster_end(std::string_view text, std::size_t start);
 
-// The last cluster start strictly before `offset`; 0 when there is none.
+// The last cluster start strictly before `offset`; 0 when there is none. Both steps segment from a
+// boundary near `offset` that holds whatever precedes it, so a step costs the clusters around the
+// caret and not the text before it.
 std::size_t previous_boundary(std::string_view text, std::size_t offset);
 // The first cluster start strictly after `offset`; the text's size when there is none.
 std::size_t next_boundary(std::string_view text, std::size_t offset);

@@ -27,9 +27,9 @@ private:
     TextInput::Cx& cx_;
 };
 
-std::optional<LineGlyphs> glyphs_of(const std::optional<gui::ShapedLine>& line) {
-    if (!line) return std::nullopt;
-    return line_glyphs(*line);
+// The line the last paint shaped, as the position rules read it; null before the first paint.
+const LineLayout* layout_of(const std::optional<gui::ShapedLine>& line) {
+    return line && line->layout ? line->layout.get() : nullptr;
 }
 
 template <typename T>
@@ -38,18 +38,6 @@ const T* ptr(const std::optional<T>& value) {
 }
 
 }  // namespace
-
-LineGlyphs line_glyphs(const gui::ShapedLine& line) {
-    LineGlyphs glyphs;
-    glyphs.width = line.width();
-    glyphs.text_length = line.len();
-    if (line.layout) {
-        for (const gui::ShapedRun& run : line.layout->runs) {
-            for (const gui::ShapedGlyph& glyph : run.glyphs) glyphs.glyphs.push_back({glyph.index, glyph.x});
-        }
-    }
-    return glyphs;
-}
 
 TextInput::TextInput(TextInputState state, Cx& cx) : TextInputState(std::move(state)), focus_handle(cx.focus_handle()) {}
 
@@ -128,13 +116,11 @@ ORLO_TEXT_INPUT_HANDLER(on_copy, Copy)
 #undef ORLO_TEXT_INPUT_HANDLER
 
 std::optional<gui::Bounds> TextInput::bounds_of_range(TextRange range_utf16, gui::Bounds element_bounds) const {
-    const std::optional<LineGlyphs> line = glyphs_of(last_layout);
-    return input::bounds_of_range(*this, ptr(line), ptr(last_bounds), element_bounds, range_utf16);
+    return input::bounds_of_range(*this, layout_of(last_layout), ptr(last_bounds), element_bounds, range_utf16);
 }
 
 std::optional<std::size_t> TextInput::index_at_point(gui::Point point) const {
-    const std::optional<LineGlyphs> line = glyphs_of(last_layout);
-    return input::index_at_point(*this, ptr(line), ptr(last_bounds), point);
+    return input::index_at_point(*this, layout_of(last_layout), ptr(last_bounds), point);
 }
 
 void TextInput::remember_layout(gui::ShapedLine line, gui::Point text_origin, gui::Size size) {
@@ -143,8 +129,7 @@ void TextInput::remember_layout(gui::ShapedLine line, gui::Point text_origin, gu
 }
 
 std::size_t TextInput::index_for_mouse_position(gui::Point point) const {
-    const std::optional<LineGlyphs> line = glyphs_of(last_layout);
-    return input::index_for_mouse_position(content, ptr(line), ptr(last_bounds), point);
+    return input::index_for_mouse_position(content, layout_of(last_layout), ptr(last_bounds), point);
 }
 
 void TextInput::on_mouse_down(const gui::MouseDownEvent& event, gui::Window& window, Cx& cx) {

@@ -90,7 +90,4 @@ private:
 // The launcher's search box: empty, with the placeholder "Search servers".
 gui::Entity<TextInput> new_search_input(gui::App& app);
 
-// The glyphs of a shaped line in run order, as the position rules take them.
-LineGlyphs line_glyphs(const gui::ShapedLine& line);
-
 }  // namespace input

@@ -35,13 +35,13 @@ TextInputPaintState TextInputElement::prepaint(gui::Bounds bounds, gui::Prepaint
     const gui::TextStyle& style = cx.text_style();
 
     // The placeholder is translated every frame, so a change of language shows on the next one.
-    std::string displayed;
+    std::string placeholder;
+    std::string_view displayed = field.content;
     gui::Hsla color = style.color;
     if (field.content.empty()) {
-        displayed = i18n::translate(field.placeholder);
+        placeholder = i18n::translate(field.placeholder);
+        displayed = placeholder;
         color = placeholder_color;
-    } else {
-        displayed = std::string(field.content.view());
     }
 
     std::vector<gui::TextRun> runs;
@@ -56,7 +56,7 @@ TextInputPaintState TextInputElement::prepaint(gui::Bounds bounds, gui::Prepaint
     gui::ShapedLine line = cx.shape_line(displayed, style.font_size, runs);
     const bool focused = field.focus_handle.is_focused(cx.window());
     const FieldPlacement placement =
-        place_field(line_glyphs(line), bounds, field.selected_range, field.selection_reversed, focused);
+        place_field(*line.layout, bounds, field.selected_range, field.selection_reversed, focused);
 
     TextInputPaintState state;
     state.shaped_line = std::move(line);

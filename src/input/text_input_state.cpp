@@ -188,12 +188,44 @@ void TextInputState::end(FieldEffects& fx) { move_to(content.size(), fx); }
 
 void TextInputState::show_character_palette(FieldEffects& fx) const { fx.show_character_palette(); }
 
+const TextInputState::Utf16Index& TextInputState::utf16_index() const {
+    constexpr std::size_t mark_every = 4096;
+    Utf16Index& index = utf16_index_;
+    if (!index.marks.empty() && index.text.data() == content.data() && index.text.size() == content.size()) return index;
+    index.text = content;
+    index.marks.assign(1, TextRange{0, 0});
+    const std::string_view text = content;
+    for (std::size_t at = mark_every; at < text.size(); at += mark_every) {
+        const std::size_t byte = clamp_to_char_boundary(text, at);
+        const TextRange& last = index.marks.back();
+        if (byte <= last.start) continue;
+        index.marks.push_back({byte, last.end + core::utf16_offset_from_utf8(text.substr(last.start), byte - last.start)});
+    }
+    return index;
+}
+
+std::size_t TextInputState::utf16_offset(std::size_t byte) const {
+    const Utf16Index& index = utf16_index();
+    auto mark = std::upper_bound(index.marks.begin(), index.marks.end(), byte,
+                                 [](std::size_t b, const TextRange& m) { return b < m.start; });
+    --mark;  // the first mark is at 0
+    return mark->end + core::utf16_offset_from_utf8(content.view().substr(mark->start), byte - mark->start);
+}
+
+std::size_t TextInputState::byte_offset(std::size_t utf16) const {
+    const Utf16Index& index = utf16_index();
+    auto mark = std::upper_bound(index.marks.begin(), index.marks.end(), utf16,
+                                 [](std::size_t u, const TextRange& m) { return u < m.end; });
+    --mark;
+    return mark->start + core::utf8_offset_from_utf16(content.view().substr(mark->start), utf16 - mark->end);
+}
+
 TextRange TextInputState::range_to_utf16(TextRange bytes) const {
-    return {core::utf16_offset_from_utf8(content, bytes.start), core::utf16_offset_from_utf8(content, bytes.end)};
+    return {utf16_offset(bytes.start), utf16_offset(bytes.end)};
 }
 
 TextRange TextInputState::range_from_utf16(TextRange utf16) const {
-    return {core::utf8_offset_from_utf16(content, utf16.start), core::utf8_offset_from_utf16(content, utf16.end)};
+    return {byte_offset(utf16.start), byte_offset(utf16.end)};
 }
 
 TextSelection TextInputState::selection_utf16() const {

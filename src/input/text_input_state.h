@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/shared_text.h"
 #include "gui/text_range.h"
@@ -82,6 +83,11 @@ public:
     // The IME's view in UTF-16 code units
     TextRange range_to_utf16(TextRange bytes) const;
     TextRange range_from_utf16(TextRange utf16) const;
+    // One offset of `content` converted: a byte inside a character counts the whole character, a
+    // UTF-16 offset between the halves of a surrogate pair lands after it, and an offset past the
+    // end gives the end.
+    std::size_t utf16_offset(std::size_t byte) const;
+    std::size_t byte_offset(std::size_t utf16) const;
     TextSelection selection_utf16() const;
     std::optional<TextRange> composition_range_utf16() const;
     TextInRange text_in_range(TextRange utf16) const;
@@ -95,6 +101,18 @@ public:
     bool is_selecting = false;
 
 private:
+    // Where `content`'s UTF-16 offsets stand in bytes at a character start every few KiB, built once
+    // for each text the first time an offset is converted: the platform asks for the selection, the
+    // text and the caret's place after every key and every frame, and a walk from the start each
+    // time would cost a long text's length many times over. The index holds the text it was built
+    // for, so that no other text can take its place in memory and pass for it.
+    struct Utf16Index {
+        core::SharedText text;
+        std::vector<TextRange> marks;  // start: a byte offset, end: its UTF-16 offset
+    };
+    const Utf16Index& utf16_index() const;
+    mutable Utf16Index utf16_index_;
+
     // `bytes` ordered and brought onto character boundaries of `content`.
     TextRange on_content(TextRange bytes) const;
     // The byte range a replacement without an explicit range works on, ordered and inside `content`.

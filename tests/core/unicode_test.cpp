@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(Unicode, TrimRemovesExactlyTheWhiteSpaceProperty) {
@@ -101,6 +104,37 @@ TEST(Unicode, OffsetConversionsFollowTheCharacterWalk) {
     }
     EXPECT_EQ(core::utf16_offset_from_utf8("", 3), 0u);
     EXPECT_EQ(core::utf8_offset_from_utf16("", 3), 0u);
+}
+
+TEST(Unicode, OffsetConversionsAgreeWithTheCharacterWalkOverLongText) {
+    // Runs of ASCII of every length up to 20 between wider characters and a byte that is not UTF-8,
+    // so that the conversions' steps over whole runs of ASCII start and stop everywhere.
+    std::string text;
+    const char* wide[] = {"\u00E9", "\u4E2D", "\U0001F600", "\xFF"};
+    for (int i = 0; i < 60; ++i) text += std::string(std::size_t(i % 21), 'a') + wide[i % 4];
+    std::vector<std::size_t> byte_at_unit{0}, unit_at_byte(text.size() + 1);
+    std::size_t units = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const core::Decoded d = core::decode_at(text, at);
+        for (std::size_t k = 0; k < d.length; ++k) unit_at_byte[at + k] = units;
+        units += d.scalar > 0xFFFF ? 2 : 1;
+        at += d.length;
+        unit_at_byte[at] = units;
+        if (d.scalar > 0xFFFF) byte_at_unit.push_back(at);
+        byte_at_unit.push_back(at);
+    }
+    for (std::size_t b = 0; b <= text.size() + 3; ++b) {
+        // A byte inside a character counts the whole character.
+        std::size_t expected = b >= text.size() ? units : unit_at_byte[b];
+        if (b < text.size() && (static_cast<unsigned char>(text[b]) & 0xC0) == 0x80 && unit_at_byte[b] == unit_at_byte[b - 1]) {
+            std::size_t end = b;
+            while (end < text.size() && unit_at_byte[end] == unit_at_byte[b]) ++end;
+            expected = unit_at_byte[end];
+        }
+        ASSERT_EQ(core::utf16_offset_from_utf8(text, b), expected) << b;
+    }
+    for (std::size_t u = 0; u <= units + 3; ++u)
+        ASSERT_EQ(core::utf8_offset_from_utf16(text, u), u < byte_at_unit.size() ? byte_at_unit[u] : text.size()) << u;
 }
 
 TEST(Unicode, Utf16RoundTripAndUnpairedSurrogates) {

@@ -46,7 +46,8 @@ struct CaseView {
     json root;
 
     static AnyElement build(const json& j) {
-        if (j.contains("text")) return gui::text(j["text"].get<std::string>());
+        // The browser measures each word as one box that cannot break: overflow-wrap: normal.
+        if (j.contains("text")) return gui::text(j["text"].get<std::string>()).overflow_wrap_normal();
         gui::Div d = gui::div();
         const json style = j.value("style", json::object());
         const json children = j.value("children", json::array());

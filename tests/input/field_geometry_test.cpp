@@ -4,40 +4,55 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
-using input::LineGlyphs;
+using input::LineLayout;
 using input::Point;
 using input::TextRange;
 using input::Bounds;
 
-// A line whose single-byte characters are `advance` px wide each.
-LineGlyphs monospaced(std::size_t length, float advance = 10) {
-    LineGlyphs line;
-    for (std::size_t i = 0; i < length; ++i) line.glyphs.push_back({i, static_cast<float>(i) * advance});
-    line.width = static_cast<float>(length) * advance;
-    line.text_length = length;
+struct At {
+    std::size_t index;
+    float x;
+};
+
+// A line shaped from `length` bytes with glyphs at these byte indices and x.
+LineLayout line_of(std::vector<At> glyphs, float width, std::size_t length) {
+    LineLayout line;
+    line.runs.emplace_back();
+    for (const At& g : glyphs) line.runs.back().glyphs.push_back({0, g.index, g.x});
+    line.width = width;
+    line.end_x = width;
+    line.len = length;
     return line;
 }
 
+// A line whose single-byte characters are `advance` px wide each.
+LineLayout monospaced(std::size_t length, float advance = 10) {
+    std::vector<At> glyphs;
+    for (std::size_t i = 0; i < length; ++i) glyphs.push_back({i, static_cast<float>(i) * advance});
+    return line_of(glyphs, static_cast<float>(length) * advance, length);
+}
+
 TEST(FieldGeometry, XOfAnIndex) {
-    const LineGlyphs line = monospaced(4);
+    const LineLayout line = monospaced(4);
     EXPECT_EQ(input::x_for_index(line, 0), 0);
     EXPECT_EQ(input::x_for_index(line, 2), 20);
     EXPECT_EQ(input::x_for_index(line, 4), 40);
     EXPECT_EQ(input::x_for_index(line, 9), 40);
-    EXPECT_EQ(input::x_for_index(LineGlyphs{}, 0), 0);
+    EXPECT_EQ(input::x_for_index(LineLayout{}, 0), 0);
 
     // "aé b" where é takes two bytes: the index inside é finds the glyph after it
-    const LineGlyphs multibyte{{{0, 0}, {1, 10}, {3, 18}, {4, 22}}, 30, 5};
+    const LineLayout multibyte = line_of({{0, 0}, {1, 10}, {3, 18}, {4, 22}}, 30, 5);
     EXPECT_EQ(input::x_for_index(multibyte, 2), 18);
 }
 
 TEST(FieldGeometry, IndexNearestToAnX) {
     struct Case {
         const char* name;
-        LineGlyphs line;
+        LineLayout line;
         float x;
         std::size_t index;
     };
@@ -52,8 +67,8 @@ TEST(FieldGeometry, IndexNearestToAnX) {
         {"one byte, right half", monospaced(1), 6, 1},
         {"one byte, left half", monospaced(1), 4, 0},
         {"one byte, exactly the middle", monospaced(1), 5, 0},
-        {"multi-byte character", LineGlyphs{{{0, 0}, {2, 10}}, 20, 4}, 19, 4},
-        {"empty line", LineGlyphs{}, 7, 0},
+        {"multi-byte character", line_of({{0, 0}, {2, 10}}, 20, 4), 19, 4},
+        {"empty line", LineLayout{}, 7, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,7 +132,7 @@ TEST(FieldGeometry, CaretAndSelectionQuads) {
 
 TEST(FieldGeometry, MousePositionOnThePaintedLine) {
     // The line box of a 46 px field: 1 px border and 6 px padding above it, 30 px high.
-    const LineGlyphs line = monospaced(4);
+    const LineLayout line = monospaced(4);
     const Bounds painted{{11, 7}, {200, 30}};
     struct Case {
         const char* name;
@@ -141,7 +156,7 @@ TEST(FieldGeometry, MousePositionOnThePaintedLine) {
 }
 
 TEST(FieldGeometry, MousePositionFromAnOlderLineStaysOnTheText) {
-    const LineGlyphs older = monospaced(8);  // painted before the text became "é"
+    const LineLayout older = monospaced(8);  // painted before the text became "é"
     const Bounds painted{{0, 0}, {200, 30}};
     EXPECT_EQ(input::index_for_mouse_position("\u00E9", &older, &painted, {60, 10}), 2u);
     EXPECT_EQ(input::index_for_mouse_position("\u00E9", &older, &painted, {11, 10}), 0u);
@@ -149,7 +164,7 @@ TEST(FieldGeometry, MousePositionFromAnOlderLineStaysOnTheText) {
 
 TEST(FieldGeometry, ImeIndexAtPoint) {
     input::TextInputState state("a\U0001F600b");
-    const LineGlyphs line{{{0, 0}, {1, 10}, {5, 30}}, 40, 6};
+    const LineLayout line = line_of({{0, 0}, {1, 10}, {5, 30}}, 40, 6);
     const Bounds painted{{100, 7}, {200, 30}};
     EXPECT_FALSE(input::index_at_point(state, nullptr, nullptr, {0, 0}));
     EXPECT_EQ(input::index_at_point(state, &line, &painted, {50, 20}), 0u);
@@ -158,7 +173,7 @@ TEST(FieldGeometry, ImeIndexAtPoint) {
     EXPECT_EQ(input::index_at_point(state, &line, &painted, {400, 20}), 4u);
 
     const input::TextInputState empty;
-    const LineGlyphs blank;
+    const LineLayout blank;
     EXPECT_EQ(input::index_at_point(empty, &blank, &painted, {400, 20}), 0u);
 }
 
@@ -166,7 +181,7 @@ TEST(FieldGeometry, ImeBoundsOfARangeOnAScrolledLine) {
     // Twenty 10 px characters in a 100 px element, caret at the end: scrolled by 112 px.
     std::string text(20, 'x');
     input::TextInputState state(text);
-    const LineGlyphs line = monospaced(20);
+    const LineLayout line = monospaced(20);
     const Bounds element{{50, 7}, {100, 30}};
     const input::FieldPlacement p = input::place_field(line, element, {20, 20}, false, true);
     const Bounds painted{p.text_origin, element.size};

@@ -126,6 +126,46 @@ TEST(Grapheme, CaretStepsCoverWholeClusters) {
     }
 }
 
+// The caret steps by their definition: the text segmented from its start.
+std::vector<std::size_t> cluster_starts(const std::string& text) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size(); at = input::cluster_end(text, at)) starts.push_back(at);
+    return starts;
+}
+
+TEST(Grapheme, CaretStepsAgreeWithSegmentingFromTheStart) {
+    // A step segments only from a boundary near the caret; the clusters it finds must be those of
+    // the whole text: every test line of Unicode's file, behind prefixes whose context the rules that
+    // look back (regional indicator pairs, emoji ZWJ sequences, conjuncts) could carry across.
+    std::vector<std::string> texts;
+    std::ifstream file(ORLO_GRAPHEME_BREAK_TEST);
+    ASSERT_TRUE(file);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line[0] != '#') texts.push_back(parse_case(line).text);
+    }
+    const std::vector<std::string> prefixes = {"", "a", "\U0001F1EF", "\U0001F1EF\U0001F1F5\U0001F1FA",
+                                               "\U0001F468\u200D", "\u0915\u094D", "\r", "\u0600"};
+    int checked = 0;
+    for (const std::string& prefix : prefixes) {
+        for (const std::string& body : texts) {
+            const std::string text = prefix + body;
+            const std::vector<std::size_t> starts = cluster_starts(text);
+            for (std::size_t offset = 0; offset <= text.size() + 1; ++offset) {
+                std::size_t previous = 0, next = text.size();
+                for (std::size_t s : starts) {
+                    if (s < offset) previous = s;
+                    if (s > offset && next == text.size()) next = s;
+                }
+                ASSERT_EQ(input::previous_boundary(text, offset), previous) << text << " at " << offset;
+                ASSERT_EQ(input::next_boundary(text, offset), next) << text << " at " << offset;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000);
+}
+
 TEST(Grapheme, GeneratedPropertiesAgreeWithIcu) {
     // ICU reads the same Unicode version, so its Grapheme_Cluster_Break and Extended_Pictographic must
     // match the generated table for every code point; its Indic_Syllabic_Category and script data

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "core/unicode.h"
+
 namespace {
 
 using input::TextRange;
@@ -311,6 +313,32 @@ TEST(TextInputState, Utf16Views) {
 
     EXPECT_EQ(TextInputState().range_to_utf16({0, 4}), (TextRange{0, 0}));
     EXPECT_EQ(TextInputState().range_from_utf16({3, 4}), (TextRange{0, 0}));
+}
+
+TEST(TextInputState, Utf16ViewsOfALongTextFollowItThroughEdits) {
+    // Long enough for the field to keep an index of its offsets, with characters of every width
+    // across the places it marks.
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += i % 7 == 0 ? "\U0001F600" : i % 5 == 0 ? "\u00E9" : i % 3 == 0 ? "\u4E2D" : "ab";
+    TextInputState state(text);
+    RecordingEffects fx;
+    auto expect_walk = [&](const std::string& now) {
+        for (std::size_t b = 0; b <= now.size() + 2; b += 13)
+            ASSERT_EQ(state.utf16_offset(b), core::utf16_offset_from_utf8(now, b)) << b;
+        const std::size_t units = core::utf16_offset_from_utf8(now, now.size());
+        for (std::size_t u = 0; u <= units + 2; u += 11)
+            ASSERT_EQ(state.byte_offset(u), core::utf8_offset_from_utf16(now, u)) << u;
+    };
+    expect_walk(text);
+    // An edit near the start moves every later offset; the views follow the new text.
+    state.selected_range = {4, 4};  // after the first character
+    state.replace_text(std::nullopt, "\U0001F600\U0001F600x", fx);
+    text.insert(4, "\U0001F600\U0001F600x");
+    expect_walk(text);
+    state.replace_text(TextRange{0, 5}, "", fx);
+    text.erase(0, core::utf8_offset_from_utf16(text, 5));
+    expect_walk(text);
+    EXPECT_TRUE(state.content == text);
 }
 
 TEST(TextInputState, ImeSelectionAndComposition) {

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
-#include "core/unicode.h"
 #include "gui/qt/qt_backend.h"
 #include "gui/qt/qt_text_system.h"
 
@@ -151,6 +151,28 @@ void paint_shadow(QPainter& p, const ShadowPrimitive& s) {
     }
 }
 
+// The part of the line's x, from its origin, that the painter can still draw into.
+std::pair<float, float> drawable_span(QPainter& p, float origin_x) {
+    QRectF area = p.hasClipping() ? p.clipBoundingRect()
+                                  : p.transform().inverted().mapRect(QRectF(0, 0, p.device()->width(), p.device()->height()));
+    return {float(area.left()) - origin_x, float(area.right()) - origin_x};
+}
+
+// Draws the glyphs of a line shaped whole, or the pieces of a long one that can show, with their
+// baselines on the line's.
+void draw_glyphs(QPainter& p, const LineLayout& l, QPointF top_left, std::pair<float, float> span) {
+    if (l.pieces.empty()) {
+        if (const auto* native = static_cast<const NativeLine*>(l.native.get()))
+            for (const auto& g : native->glyph_runs) p.drawGlyphRun(top_left, g);
+        return;
+    }
+    for (const LinePiece& piece : l.pieces) {
+        const LineLayout& pl = *piece.layout;
+        if (piece.x + pl.width < span.first || piece.x > span.second) continue;
+        draw_glyphs(p, pl, top_left + QPointF(piece.x, l.ascent - pl.ascent), span);
+    }
+}
+
 void paint_text(QPainter& p, const TextPrimitive& t) {
     const ShapedLine& line = t.line;
     if (!line.layout) return;
@@ -165,24 +187,26 @@ void paint_text(QPainter& p, const TextPrimitive& t) {
             p.fillRect(QRectF(x0, t.origin.y, x1 - x0, t.line_height), to_qcolor(*run.background_color));
         at = end;
     }
-    const auto* native = static_cast<const NativeLine*>(l.native.get());
-    if (native) {
-        bool one_colour = true;
-        for (const auto& run : line.runs)
-            if (!(run.color == line.runs.front().color)) one_colour = false;
-        if (one_colour || line.runs.empty()) {
-            p.setPen(line.runs.empty() ? QColor(Qt::black) : to_qcolor(line.runs.front().color));
-            for (const auto& g : native->glyph_runs) p.drawGlyphRun(QPointF(t.origin.x, top), g);
-        } else {
-            at = 0;
-            for (const auto& run : line.runs) {
-                std::size_t end = std::min(line.len(), at + run.len);
-                int from = int(core::utf16_offset_from_utf8(line.text, at)),
-                    to = int(core::utf16_offset_from_utf8(line.text, end));
-                p.setPen(to_qcolor(run.color));
-                for (const auto& g : native->layout.glyphRuns(from, to - from)) p.drawGlyphRun(QPointF(t.origin.x, top), g);
-                at = end;
-            }
+    const std::pair<float, float> span = drawable_span(p, t.origin.x);
+    bool one_colour = true;
+    for (const auto& run : line.runs)
+        if (!(run.color == line.runs.front().color)) one_colour = false;
+    if (one_colour || line.runs.empty()) {
+        p.setPen(line.runs.empty() ? QColor(Qt::black) : to_qcolor(line.runs.front().color));
+        draw_glyphs(p, l, QPointF(t.origin.x, top), span);
+    } else {
+        // Each colour over the stretch of the line its run covers.
+        at = 0;
+        for (const auto& run : line.runs) {
+            std::size_t end = std::min(line.len(), at + run.len);
+            float x0 = l.x_for_index(at), x1 = l.x_for_index(end);
+            at = end;
+            if (x1 <= x0) continue;
+            p.save();
+            p.setClipRect(QRectF(t.origin.x + x0, t.origin.y - t.line_height, x1 - x0, 3 * t.line_height), Qt::IntersectClip);
+            p.setPen(to_qcolor(run.color));
+            draw_glyphs(p, l, QPointF(t.origin.x, top), {std::max(span.first, x0), std::min(span.second, x1)});
+            p.restore();
         }
     }
     at = 0;

@@ -1,12 +1,13 @@
 // Text shaping through QTextLayout. Qt 6.4 has no map from glyphs to characters, so the glyph
 // positions a shaped line reports are the cursor positions: one per grapheme cluster, with the byte
-// index of the cluster's first character and its x.
+// index of the cluster's first character and its x. Qt finds each position's x from the line's
+// start, which is why the text system gives it long lines in pieces.
 #include <QFont>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QTextLayout>
 
-#include <unordered_map>
+#include <cmath>
 #include <vector>
 
 #include "core/unicode.h"
@@ -87,14 +88,22 @@ QFont make_font(const Font& font, float size_px) {
 
 namespace {
 
+Qt::LayoutDirection qt_direction(TextDirection direction) {
+    switch (direction) {
+        case TextDirection::LeftToRight: return Qt::LeftToRight;
+        case TextDirection::RightToLeft: return Qt::RightToLeft;
+        case TextDirection::Auto: break;
+    }
+    return Qt::LayoutDirectionAuto;
+}
+
 class QtTextSystem final : public PlatformTextSystem {
 public:
-    std::shared_ptr<const LineLayout> layout_line(std::string_view text, float font_size,
-                                                  std::span<const FontRun> runs) override {
-        auto native = std::make_shared<NativeLine>();
+    std::shared_ptr<LineLayout> layout_line(std::string_view text, float font_size, std::span<const FontRun> runs,
+                                            TextDirection direction) override {
         QString q = to_qstring(text);
         // UTF-16 index → byte index, for every position of the text.
-        std::vector<std::size_t> byte_at(std::max(std::size_t(q.size()), text.size() * 2) + 1, text.size());
+        std::vector<std::size_t> byte_at(std::size_t(q.size()) + 1, text.size());
         {
             std::size_t byte = 0, unit = 0;
             while (byte < text.size()) {
@@ -107,7 +116,7 @@ public:
         }
         auto utf16_of = [&](std::size_t byte) { return int(core::utf16_offset_from_utf8(text, byte)); };
 
-        QTextLayout& layout = native->layout;
+        QTextLayout layout;
         layout.setText(q);
         layout.setFont(make_font(runs.empty() ? Font{} : runs.front().font, font_size));
         QList<QTextLayout::FormatRange> formats;
@@ -124,6 +133,7 @@ public:
         layout.setFormats(formats);
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(qt_direction(direction));
         layout.setTextOption(option);
         layout.setCacheEnabled(true);
         layout.beginLayout();
@@ -139,6 +149,11 @@ public:
         out->len = text.size();
         if (!line.isValid()) return out;
         out->width = float(line.naturalTextWidth());
+        // A line that runs right to left ends at its left; one that runs left to right at its width,
+        // which takes in the overhang of its last glyph.
+        const float start = float(line.cursorToX(0)), end = float(line.cursorToX(int(q.size())));
+        out->end_x = end < start ? end : out->width;
+        out->advance = std::abs(end - start);
         out->ascent = float(line.ascent());
         out->descent = float(line.descent());
         at = 0;
@@ -154,6 +169,7 @@ public:
             out->runs.push_back(std::move(shaped));
             at = end;
         }
+        auto native = std::make_shared<NativeLine>();
         native->glyph_runs = layout.glyphRuns();
         out->native = std::move(native);
         return out;

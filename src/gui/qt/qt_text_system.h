@@ -3,7 +3,6 @@
 
 #include <QGlyphRun>
 #include <QList>
-#include <QTextLayout>
 
 #include <memory>
 
@@ -11,9 +10,8 @@
 
 namespace gui::qt {
 
-// What a shaped line holds as its native part: the laid-out line and its glyph runs.
+// What a line shaped whole holds as its native part: its glyph runs, positioned from its top left.
 struct NativeLine {
-    QTextLayout layout;
     QList<QGlyphRun> glyph_runs;
 };
 
