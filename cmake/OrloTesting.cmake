@@ -43,7 +43,8 @@ endfunction()
 #
 # Links the test main (tests/support/test_main.cpp) into <target> in the form that its libraries
 # ask for: the HTTP library loaded before the first test where it links the service client, and the
-# Qt application made before the first test where it links the Qt half of the view kit. Call it once the target's own libraries are linked.
+# Qt application made before the first test where it links the Qt half of the view kit. Call it
+# once the target's own libraries are linked.
 function(orlo_link_test_main target)
   orlo_links_library(http ${target} orlo_service)
   orlo_links_library(qt ${target} orlo_gui_qt_testing)
