@@ -42,9 +42,9 @@ endfunction()
 # orlo_link_test_main(<target>)
 #
 # Links the test main (tests/support/test_main.cpp) into <target> in the form that its libraries
-# ask for: the HTTP layer set up before any thread where it links the service client, as the program
-# does, and the Qt application made before the first test where it links the Qt half of the view
-# kit. Call it once the target's own libraries are linked.
+# ask for: the HTTP library loaded before the first test where it links the service client, and the
+# Qt application made before the first test where it links the Qt half of the view kit. Call it
+# once the target's own libraries are linked.
 function(orlo_link_test_main target)
   orlo_links_library(http ${target} orlo_service)
   orlo_links_library(qt ${target} orlo_gui_qt_testing)

@@ -1,7 +1,7 @@
 # Script mode half of orlo_windows_program_folder: fills the program folder beside, then puts it in
 # place, so the folder is whole or absent.
-#   cmake -DPROGRAM=<exe> -DOUTPUT=<folder> -DPREFIX=<libraries> -DPLUGINS=<a;b> -DOBJDUMP=<tool>
-#         -DSTRIP=<tool> -DFORBIDDEN=<paths> -P windows_folder.cmake
+#   cmake -DPROGRAM=<exe> -DOUTPUT=<folder> -DPREFIX=<libraries> -DPLUGINS=<a;b> -DLOADED=<a.dll;b.dll>
+#         -DOBJDUMP=<tool> -DSTRIP=<tool> -DFORBIDDEN=<paths> -P windows_folder.cmake
 cmake_policy(VERSION 3.25)
 set(staging ${OUTPUT}.part)
 file(REMOVE_RECURSE ${staging})
@@ -29,7 +29,27 @@ foreach(plugin IN LISTS PLUGINS)
   list(APPEND shipped ${staging}/${plugin})
 endforeach()
 
+# Copies the prefix's DLL of that lower-case name once, and follows its own imports.
 set(copied "")
+macro(ship_dll key)
+  if(NOT "${key}" IN_LIST copied)
+    list(APPEND copied ${key})
+    file(COPY ${dll_${key}} DESTINATION ${staging})
+    get_filename_component(dll_name ${dll_${key}} NAME)
+    list(APPEND shipped ${staging}/${dll_name})
+    list(APPEND pending ${dll_${key}})
+  endif()
+endmacro()
+
+# The DLLs the program loads by name while it runs: no import table names them.
+foreach(name IN LISTS LOADED)
+  string(TOLOWER ${name} key)
+  if(NOT DEFINED dll_${key})
+    message(FATAL_ERROR "windows_folder: ${name}, which the program loads, is not in ${PREFIX}/bin")
+  endif()
+  ship_dll(${key})
+endforeach()
+
 while(pending)
   list(POP_FRONT pending binary)
   execute_process(COMMAND ${OBJDUMP} -p ${binary} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
@@ -41,12 +61,8 @@ while(pending)
     string(REGEX REPLACE "DLL Name: " "" name "${line}")
     string(STRIP "${name}" name)
     string(TOLOWER ${name} key)
-    if(DEFINED dll_${key} AND NOT key IN_LIST copied)
-      list(APPEND copied ${key})
-      file(COPY ${dll_${key}} DESTINATION ${staging})
-      get_filename_component(dll_name ${dll_${key}} NAME)
-      list(APPEND shipped ${staging}/${dll_name})
-      list(APPEND pending ${dll_${key}})
+    if(DEFINED dll_${key})
+      ship_dll(${key})
     endif()
   endforeach()
 endwhile()

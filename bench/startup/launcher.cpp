@@ -15,7 +15,6 @@
 #include "main/window.h"
 #include "platform/memory.h"
 #include "probe_platform.h"
-#include "service/http.h"
 
 int main(int argc, char** argv) {
     const bool idle = argc > 2 && std::strcmp(argv[1], "--idle") == 0;
@@ -24,7 +23,6 @@ int main(int argc, char** argv) {
 
     // As orlo-launcher's own main.
     platform::tune_process_memory();
-    service::http_global_init();
     input::register_text_input_actions();
     {
         auto platform = std::make_unique<bench::ProbedPlatform>([idle, idle_seconds, settle](bench::ProbedPlatform& probe) {

@@ -25,7 +25,6 @@
 #include "main/window.h"
 #include "platform/memory.h"
 #include "probe_platform.h"
-#include "service/http.h"
 
 namespace {
 
@@ -55,7 +54,6 @@ int main(int argc, char** argv) {
 
     // As orlo-launcher's own main.
     platform::tune_process_memory();
-    service::http_global_init();
     input::register_text_input_actions();
     const double bare = bench::rss_mib();
     bench::CatalogFixture fixture(false, backgrounds, background_size);

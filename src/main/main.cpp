@@ -8,12 +8,11 @@
 #include "input/actions.h"
 #include "main/window.h"
 #include "platform/memory.h"
-#include "service/http.h"
 
 int main() {
     platform::tune_process_memory();
-    // Before any thread: the HTTP library's process-wide set-up is not safe to race.
-    service::http_global_init();
+    // The HTTP library is not set up here: the first request loads it on its job thread
+    // (service::http_send), so the window opens without it.
     input::register_text_input_actions();
     {
         gui::App app(gui::make_qt_platform(), std::make_shared<const launcher::Assets>());

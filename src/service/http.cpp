@@ -1,15 +1,14 @@
 // The HTTP client on libcurl: a new easy handle per request, so no connection, cookie or DNS entry is
-// shared between requests or threads.
+// shared between requests or threads. libcurl itself is loaded by the first request
+// (service/curl_library.h).
 #include "service/http.h"
-
-#include <curl/curl.h>
 
 #include <limits>
 #include <memory>
-#include <mutex>
 
 #include "core/unicode.h"
 #include "embedded/ca_bundle.h"
+#include "service/curl_library.h"
 
 #ifndef ORLO_USER_AGENT
 #define ORLO_USER_AGENT "orlo-launcher"
@@ -22,18 +21,13 @@ namespace {
 constexpr long connect_timeout_ms = 30'000;
 constexpr std::size_t unlimited = std::numeric_limits<std::size_t>::max();
 
-CURLcode global_init_code() {
-    static std::once_flag once;
-    static CURLcode code = CURLE_OK;
-    std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return code;
-}
-
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    decltype(&curl_easy_cleanup) cleanup;
+    void operator()(CURL* handle) const { cleanup(handle); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    decltype(&curl_slist_free_all) free_all;
+    void operator()(curl_slist* list) const { free_all(list); }
 };
 
 bool has_control(std::string_view text) {
@@ -70,6 +64,7 @@ std::string_view trim_ows(std::string_view text) {
 }
 
 struct Transfer {
+    const CurlLibrary* api = nullptr;
     const HttpRequest* request = nullptr;
     CURL* handle = nullptr;
     HttpResponse response;
@@ -83,7 +78,7 @@ struct Transfer {
 // Decides at the end of the final header block what becomes of the body.
 bool finish_head(Transfer& transfer) {
     long status = 0;
-    curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+    transfer.api->easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
     if (status < 200) {
         // An interim 1xx answer: its headers are not the answer's.
         transfer.response.headers.clear();
@@ -161,9 +156,9 @@ std::string header_line(const HttpHeader& header) {
     return header.name + ": " + header.value;
 }
 
-core::Error transport_error(const std::string& url, CURLcode code, const char* detail) {
+core::Error transport_error(const CurlLibrary& api, const std::string& url, CURLcode code, const char* detail) {
     std::string text = url + ": ";
-    text += (detail != nullptr && detail[0] != '\0') ? detail : curl_easy_strerror(code);
+    text += (detail != nullptr && detail[0] != '\0') ? detail : api.easy_strerror(code);
     return core::Error(std::move(text));
 }
 
@@ -181,7 +176,11 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
     return std::nullopt;
 }
 
-void http_global_init() { global_init_code(); }
+core::Status http_global_init() {
+    const auto& library = curl_library();
+    if (!library) return std::unexpected(library.error());
+    return {};
+}
 
 HttpOutcome http_send(const HttpRequest& request) {
     const std::string& url = request.url;
@@ -191,15 +190,17 @@ HttpOutcome http_send(const HttpRequest& request) {
         if (!is_token(header.name)) return core::fail(url + ": invalid header name");
         if (has_control(header.value)) return core::fail(url + ": invalid value for header " + header.name);
     }
-    if (const CURLcode code = global_init_code(); code != CURLE_OK) return std::unexpected(transport_error(url, code, nullptr));
+    const auto& library = curl_library();
+    if (!library) return core::fail(url + ": " + library.error().message());
+    const CurlLibrary& api = *library;
 
-    std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    std::unique_ptr<CURL, EasyDeleter> handle(api.easy_init(), EasyDeleter{api.easy_cleanup});
     if (!handle) return core::fail(url + ": could not create an HTTP client");
     CURL* curl = handle.get();
 
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
-    const auto add_header = [&headers](const std::string& line) {
-        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+    std::unique_ptr<curl_slist, SlistDeleter> headers(nullptr, SlistDeleter{api.slist_free_all});
+    const auto add_header = [&api, &headers](const std::string& line) {
+        curl_slist* grown = api.slist_append(headers.get(), line.c_str());
         if (grown == nullptr) return false;
         headers.release();
         headers.reset(grown);
@@ -214,6 +215,7 @@ HttpOutcome http_send(const HttpRequest& request) {
     if (!headers_ok) return core::fail(url + ": out of memory");
 
     Transfer transfer;
+    transfer.api = &api;
     transfer.request = &request;
     transfer.handle = curl;
     transfer.response.url = url;
@@ -227,57 +229,57 @@ HttpOutcome http_send(const HttpRequest& request) {
     static const std::string no_body;
     const std::string& body = request.body ? *request.body : no_body;
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    api.easy_setopt(curl, CURLOPT_URL, url.c_str());
     // The URL is sent as built: dot segments are the receiver's business, not squashed here.
-    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
+    api.easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
+    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+    api.easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
     // An empty proxy turns proxies off, the ones named by http_proxy and friends included.
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    api.easy_setopt(curl, CURLOPT_PROXY, "");
+    api.easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    api.easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+    api.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     // Our own floor: the TLS library's default one is only as high as the machine's configuration says.
-    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    api.easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     // Only the compiled-in roots: no bundle file, no certificate folder of the system.
-    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca_blob);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, ORLO_USER_AGENT);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    api.easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    api.easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    api.easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca_blob);
+    api.easy_setopt(curl, CURLOPT_USERAGENT, ORLO_USER_AGENT);
+    api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+    api.easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    api.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    api.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
 
     if (method == "GET") {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        api.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else if (method == "HEAD") {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        api.easy_setopt(curl, CURLOPT_NOBODY, 1L);
     } else {
         if (sends_body) {
-            curl_easy_setopt(curl, CURLOPT_POST, 1L);
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+            api.easy_setopt(curl, CURLOPT_POST, 1L);
+            api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            api.easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
         }
-        if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+        if (method != "POST") api.easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = api.easy_perform(curl);
     if (transfer.sink_error) return std::unexpected(std::move(*transfer.sink_error));
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.stopped)) {
-        return std::unexpected(transport_error(url, code, error_buffer));
+        return std::unexpected(transport_error(api, url, code, error_buffer));
     }
     if (!transfer.head_done) {
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         transfer.response.status = static_cast<int>(status);
     }
     return std::move(transfer.response);

@@ -67,7 +67,8 @@ using HttpOutcome = core::Result<HttpResponse>;
 // environment), connect time-out 30 s, "Accept-Encoding: gzip" decoded before any limit counts,
 // TLS 1.2 or later verified against the built-in root certificates only, http and https only. A
 // header name or value holding a control character is refused before anything is sent. Safe on any
-// thread.
+// thread. The first request loads the HTTP library (`http_global_init`); while it cannot be loaded,
+// every request fails with its URL, ": Could not load the HTTP library: " and the reason.
 HttpOutcome http_send(const HttpRequest& request);
 
 // The client's error for an answer of 400 or above: the URL, ": status code " and the number, with
@@ -77,8 +78,10 @@ core::Error http_status_error(const HttpResponse& response);
 // An answer of 400 or above becomes `http_status_error`; transport failures pass unchanged.
 HttpOutcome http_require_success(HttpOutcome outcome);
 
-// Sets up the HTTP library for the process. `http_send` does it on first use too; call it at start-up
-// before other threads run to keep that first use cheap.
-void http_global_init();
+// Loads and sets up the HTTP library now instead of at the first request, on any thread; answers why
+// it could not be loaded, which every request would then answer too. The program leaves it to its
+// first request, made on a job thread, so that its window opens without the library; the test
+// programs call it before their first test, so that no test's time limit counts the loading.
+core::Status http_global_init();
 
 }  // namespace service

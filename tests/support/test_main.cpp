@@ -1,7 +1,7 @@
-// The main of every test program. It starts and ends the process the way orlo-launcher does: the
-// HTTP library set up before any thread, and no static destructor or exit handler run while a
-// detached job may still be inside what they would tear down. Built once per kind of program: with
-// ORLO_TEST_MAIN_HTTP where the program links the service client, with ORLO_TEST_MAIN_QT where it
+// The main of every test program. It ends the process the way orlo-launcher does: no static
+// destructor or exit handler run while a detached job may still be inside what they would tear down.
+// Built once per kind of program: with ORLO_TEST_MAIN_HTTP where the program links the service
+// client (the HTTP library is then loaded before the first test), with ORLO_TEST_MAIN_QT where it
 // links the Qt half of the view test kit.
 #include <gtest/gtest.h>
 
@@ -43,8 +43,10 @@ int after_leak_check(int result) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
 #if ORLO_TEST_MAIN_HTTP
-    // As the program does: the HTTP library's process-wide set-up is not safe to race.
-    service::http_global_init();
+    // The HTTP library loaded before the first test, so that no test's time limit counts the loading;
+    // the program leaves it to its first request. A library that cannot be loaded fails the tests
+    // that make requests, with the reason.
+    (void)service::http_global_init();
 #endif
 #if ORLO_TEST_MAIN_QT
     // The one application object and its warning handler exist before the first test, so that no
