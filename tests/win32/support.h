@@ -1,5 +1,6 @@
 // What the Windows tests share: a fresh folder under the user's temporary folder, the helper program
 // and copies of it under other names, small file helpers and a wait for a file another process writes.
+// The suites of other modules that start the helper use it too (target orlo_win32_test_support).
 #pragma once
 
 #include <chrono>
@@ -50,9 +51,8 @@ inline fs::path test_folder() {
     return program->parent_path();
 }
 
-inline fs::path helper_program() {
-    return test_folder() / "win32_helper.exe";
-}
+// Built in tests/win32; the build names it for every suite that starts it.
+inline fs::path helper_program() { return core::path_from_utf8(ORLO_TEST_HELPER_PROGRAM); }
 inline fs::path fake_dll() {
     return test_folder() / "win32_fake_dll.dll";
 }
