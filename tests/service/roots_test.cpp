@@ -1,6 +1,7 @@
 // The roots the HTTP client compiles in are the public set of ca-certificates, never what the build
-// machine added locally: the build's bundle script, run here as the build runs it (natively only,
-// since it runs on the build machine).
+// machine added locally: the build's bundle script, run here as the build runs it. It runs on the build
+// machine: under Wine its rules are not tried, and CTest has it collect the roots natively before the
+// suite (ORLO_COLLECTED_ROOTS), which compares them with what the Windows program compiled in.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 namespace {
 
+#ifndef _WIN32
 // Runs the build's bundle script over a ca-certificates configuration and certificate folder.
 std::optional<std::string> collect_roots(const std::filesystem::path& config, const std::filesystem::path& certificates,
                                          const std::filesystem::path& output) {
@@ -63,9 +65,15 @@ TEST(RootCertificates, LeaveOutWhatWasAddedLocallyAndWhatTheConfigurationDeselec
     }
 }
 
+#endif
+
 TEST(RootCertificates, CompiledInAreThePublicSetOfTheBuildMachine) {
+#ifdef _WIN32
+    const auto bundle = test_support::read_file_if_exists(ORLO_COLLECTED_ROOTS);
+#else
     test_support::TempDir dir;
     const auto bundle = collect_roots(ORLO_CA_CONFIG, ORLO_CA_CERTIFICATES, dir.path() / "roots.pem");
+#endif
     ASSERT_TRUE(bundle);
     EXPECT_EQ(embedded::ca_bundle(ORLO_CA_BUNDLE_NAME), *bundle);
 }
