@@ -32,7 +32,9 @@ std::optional<std::vector<std::string>> InstallerStandIn::recorded_arguments() c
     std::optional<std::filesystem::path> record;
     if (!test_support::wait_until([&] { return (record = find_record(temp)).has_value(); }, std::chrono::seconds(20)))
         return std::nullopt;
-    const auto arguments = win32_test::record_values(test_support::read_file(*record), "arg");
+    const auto text = win32_test::wait_for_file(*record);
+    if (!text) return std::nullopt;
+    const auto arguments = win32_test::record_values(*text, "arg");
     std::vector<std::string> lines{std::to_string(arguments.size())};
     lines.insert(lines.end(), arguments.begin(), arguments.end());
     return lines;
