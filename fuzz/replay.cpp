@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
         std::ifstream in(path, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (!in.good() && !in.eof()) {
-            std::fprintf(stderr, "cannot read %s\n", path.c_str());
+            std::fprintf(stderr, "cannot read %s\n", path.string().c_str());
             return 1;
         }
-        std::fprintf(stderr, "%s\n", path.filename().c_str());
+        std::fprintf(stderr, "%s\n", path.filename().string().c_str());
         // libFuzzer hands over a copy it owns; so does the replay, so reads past the end are caught.
         const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
         target->run(copy.data(), copy.size());

@@ -1,12 +1,15 @@
 // Finding and checking a real FiveM installation in temporary folders: candidates, folders, DLLs, mods.
+// Where this system cannot make links, what a link would show is left out.
 #include "fivem/install.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include "core/paths.h"
 #include "fivem/mods.h"
+#include "platform/fs.h"
 #include "support.h"
 
 namespace {
@@ -21,6 +24,14 @@ using fivem_test::write_file;
 
 constexpr const char* not_found = "FiveM was not found. Install and set up FiveM, then try again.";
 constexpr const char* invalid = "The FiveM installation is invalid. Reinstall FiveM and try again.";
+
+// How the system names the file a path leads to: FiveM is found under that name (on Windows the
+// final path in verbatim form).
+fs::path as_found(const fs::path& path) {
+    auto named = platform::canonical_path(path);
+    if (!named) throw std::runtime_error(named.error().error.full_text());
+    return *named;
+}
 
 TEST(FindFiveM, CandidatesAreTriedInOrder) {
     TempDir dir;
@@ -49,11 +60,12 @@ TEST(FindFiveM, CandidatesAreTriedInOrder) {
         SCOPED_TRACE(c.name);
         const auto found = fivem::find_fivem_exe_in({c.search_root});
         ASSERT_TRUE(found.has_value()) << found.error().full_text();
-        EXPECT_EQ(*found, c.expected);
+        EXPECT_EQ(*found, as_found(c.expected));
     }
 }
 
 TEST(FindFiveM, LinksAndFoldersAreSkippedAndLetterCaseIsKept) {
+    if (const auto why = test_support::links_unavailable()) GTEST_SKIP() << *why;
     TempDir dir;
     write_file(dir.path() / "real" / "fivem.EXE", "");
     fs::create_directories(dir.path() / "linked" / "FiveM.app");
@@ -67,6 +79,8 @@ TEST(FindFiveM, LinksAndFoldersAreSkippedAndLetterCaseIsKept) {
     EXPECT_EQ(fivem::find_fivem_exe_in({}).error().message(), not_found);
 }
 
+#ifndef _WIN32
+// Windows asks the registry first (the Win32 suite's FiveMRoots).
 TEST(FindFiveM, LocalAppDataIsTheRootWithoutARegistry) {
     TempDir dir;
     write_file(dir.path() / "FiveM" / "FiveM.exe", "");
@@ -77,19 +91,26 @@ TEST(FindFiveM, LocalAppDataIsTheRootWithoutARegistry) {
     EXPECT_EQ(*found, dir.path() / "FiveM" / "FiveM.exe");
     EXPECT_EQ(fivem::find_fivem_exe(std::nullopt).error().message(), not_found);
 }
+#endif
 
 TEST(FindFiveM, ExplicitPathMustBeAPlainFiveMExe) {
     TempDir dir;
     write_file(dir.path() / "FiveM.exe", "");
     write_file(dir.path() / "Other.exe", "");
     fs::create_directories(dir.path() / "folder" / "FiveM.exe");
-    fs::create_symlink(dir.path() / "FiveM.exe", dir.path() / "folder" / "x");
-    fs::create_directories(dir.path() / "l");
-    fs::create_symlink(dir.path() / "FiveM.exe", dir.path() / "l" / "FiveM.exe");
-    EXPECT_EQ(*fivem::find_fivem_exe(dir.path() / "FiveM.exe"), dir.path() / "FiveM.exe");
-    for (const fs::path& refused :
-         {dir.path() / "Other.exe", dir.path() / "folder" / "FiveM.exe", dir.path() / "l" / "FiveM.exe",
-          dir.path() / "none" / ".." / "FiveM.exe"}) {
+    std::vector<fs::path> refused_paths{dir.path() / "Other.exe", dir.path() / "folder" / "FiveM.exe"};
+#ifndef _WIN32
+    // Windows takes "none\.." away from a path before it looks at the folders.
+    refused_paths.push_back(dir.path() / "none" / ".." / "FiveM.exe");
+#endif
+    if (!test_support::links_unavailable()) {
+        fs::create_symlink(dir.path() / "FiveM.exe", dir.path() / "folder" / "x");
+        fs::create_directories(dir.path() / "l");
+        fs::create_symlink(dir.path() / "FiveM.exe", dir.path() / "l" / "FiveM.exe");
+        refused_paths.push_back(dir.path() / "l" / "FiveM.exe");
+    }
+    EXPECT_EQ(*fivem::find_fivem_exe(dir.path() / "FiveM.exe"), as_found(dir.path() / "FiveM.exe"));
+    for (const fs::path& refused : refused_paths) {
         SCOPED_TRACE(refused.string());
         const auto found = fivem::find_fivem_exe(refused);
         ASSERT_FALSE(found.has_value());
@@ -118,7 +139,8 @@ TEST(ApplicationFolder, IsFoundInsideTheInstallation) {
     write_file(app_file / "FiveM.app", "");
     const fs::path app_link = dir.path() / "app_link";
     fs::create_directories(app_link);
-    fs::create_directory_symlink(with_app / "FiveM.app", app_link / "FiveM.app");
+    const bool links = !test_support::links_unavailable();
+    if (links) fs::create_directory_symlink(with_app / "FiveM.app", app_link / "FiveM.app");
 
     const struct {
         const char* name;
@@ -139,6 +161,7 @@ TEST(ApplicationFolder, IsFoundInsideTheInstallation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.install_dir == app_link && !links) continue;
         const auto app_dir = fivem::resolve_app_dir(c.install_dir);
         if (c.app_dir) {
             ASSERT_TRUE(app_dir.has_value()) << app_dir.error().full_text();
@@ -158,6 +181,7 @@ TEST(PathContainment, ComparesWholeComponents) {
 }
 
 TEST(OpenWithoutLinks, RefusesLinksAndTheWrongKind) {
+    if (const auto why = test_support::links_unavailable()) GTEST_SKIP() << *why;
     TempDir dir;
     write_file(dir.path() / "file", "x");
     fs::create_directory(dir.path() / "folder");
@@ -231,6 +255,7 @@ TEST(RequiredFiles, MissingLinkedAndShortFilesHaveTheirMessages) {
     EXPECT_EQ(message(), "Required FiveM file is missing: nui-core.dll");
     write_file(install.app / "rage-scripting-five.dll", "MZ");
     EXPECT_EQ(message(), "Required FiveM file is invalid or unreadable: rage-scripting-five.dll");
+    if (test_support::links_unavailable()) return;
     write_file(dir.path() / "elsewhere.dll", dll_image());
     fs::remove(install.app / "rage-scripting-five.dll");
     fs::create_symlink(dir.path() / "elsewhere.dll", install.app / "rage-scripting-five.dll");
@@ -254,10 +279,14 @@ TEST(ModScan, ReportsTheFirstDamagedArchiveOnly) {
         {".rpf", rpf_archive(0, 0, 16), true},
         {"x.Rpf", rpf_archive(0, 0, 16), true},
         {"rpf", rpf_archive(0, 0, 16), false},
+        // Windows drops the dots that end a file name: the file would be "x.rpf".
         {"x.rpf.", rpf_archive(0, 0, 16), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        if (std::string_view(c.name).ends_with(".")) continue;
+#endif
         TempDir dir;
         write_file(dir.path() / "mods" / c.name, c.bytes);
         const auto damaged = fivem::scan_mods(dir.path());
@@ -274,10 +303,13 @@ TEST(ModScan, SkipsLinksFoldersAndOtherExtensions) {
     TempDir outside;
     write_file(outside.path() / "bad.rpf", rpf_archive(0, 0, 16));
     fs::create_directories(dir.path() / "mods" / "folder.rpf");
-    fs::create_symlink(outside.path() / "bad.rpf", dir.path() / "mods" / "link.rpf");
     write_file(dir.path() / "mods" / "bad.rpf.bak", rpf_archive(0, 0, 16));
     write_file(dir.path() / "mods" / "sub" / "bad.rpf", rpf_archive(0, 0, 16));
     EXPECT_EQ(fivem::scan_mods(dir.path()), std::nullopt);
+    if (test_support::links_unavailable()) return;
+
+    fs::create_symlink(outside.path() / "bad.rpf", dir.path() / "mods" / "link.rpf");
+    EXPECT_EQ(fivem::scan_mods(dir.path()), std::nullopt) << "a linked archive is not scanned";
 
     TempDir linked;
     fs::create_directory_symlink(outside.path(), linked.path() / "mods");
@@ -287,7 +319,7 @@ TEST(ModScan, SkipsLinksFoldersAndOtherExtensions) {
 TEST(ModScan, NamesAreSanitizedAndCut) {
     TempDir dir;
     const std::string name = "evil\u202Egpj.rpf";
-    write_file(dir.path() / "mods" / name, rpf_archive(0, 0, 16));
+    write_file(dir.path() / "mods" / core::path_from_utf8(name), rpf_archive(0, 0, 16));
     EXPECT_EQ(fivem::scan_mods(dir.path()), std::optional<std::string>("evil\uFFFDgpj.rpf"));
 
     TempDir long_dir;
@@ -308,10 +340,13 @@ TEST(ModScan, StopsAfter512EntriesAndAtTheDeadline) {
     ASSERT_EQ(order.size(), 600u);
     for (std::size_t i = fivem::max_mod_entries; i < order.size(); ++i)
         write_file(order[i], rpf_archive(0, 0, 16));
-    EXPECT_EQ(fivem::scan_mods(dir.path()), std::nullopt) << "damage after the 512th entry is not seen";
+    // Time enough for 512 files however slow the system opens them (Wine takes more than the second
+    // a player's launch allows).
+    const auto ample = std::chrono::minutes(1);
+    EXPECT_EQ(fivem::scan_mods(dir.path(), ample), std::nullopt) << "damage after the 512th entry is not seen";
 
     write_file(order[fivem::max_mod_entries - 1], rpf_archive(0, 0, 16));
-    EXPECT_EQ(fivem::scan_mods(dir.path()), order[fivem::max_mod_entries - 1].filename().string());
+    EXPECT_EQ(fivem::scan_mods(dir.path(), ample), order[fivem::max_mod_entries - 1].filename().string());
     EXPECT_EQ(fivem::scan_mods(dir.path(), std::chrono::seconds(0)), std::nullopt)
         << "the deadline has passed";
 }

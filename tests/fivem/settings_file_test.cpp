@@ -1,10 +1,14 @@
-// Writing launch settings into a real "CitizenFX.ini": lock, links, backup, attributes, limits.
+// Writing launch settings into a real "CitizenFX.ini": lock, links, backup, attributes, limits. The
+// Windows forms of the attributes' rules are in the Win32 suite (tests/win32/fs_test.cpp).
 #include "fivem/settings_file.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "platform/fs.h"
 #include "support.h"
@@ -19,6 +23,12 @@ using fivem_test::write_file;
 const model::LaunchSettings settings{3095, model::UpdateChannel::Release, 1};
 const std::string expected_new =
     "[Game]\r\nSavedBuildNumber=3095\r\nUpdateChannel=production\r\nPureLevel=1\r\n";
+
+platform::FileInfo info_of(const fs::path& path) {
+    auto info = platform::metadata(path);
+    if (!info) throw std::runtime_error(info.error().error.full_text());
+    return *info;
+}
 
 class SettingsFile : public ::testing::Test {
 public:
@@ -47,25 +57,27 @@ TEST_F(SettingsFile, AbsentFileIsCreatedWithoutBackup) {
 TEST_F(SettingsFile, ChangedFileIsReplacedAndBackupHoldsThePreviousBytes) {
     const std::string before = "[Game]\nSavedBuildNumber=2802\nUpdateChannel=beta\nPureLevel=0\n";
     write_file(config(), before);
+#ifndef _WIN32
     ::chmod(config().c_str(), 0640);
+#endif
     ASSERT_TRUE(fivem::apply_launch_settings(config(), settings).has_value());
     EXPECT_EQ(read_file(config()), "[Game]\nSavedBuildNumber=3095\nUpdateChannel=production\nPureLevel=1\n");
     EXPECT_EQ(read_file(backup()), before);
     EXPECT_EQ(names(), (std::vector<std::string>{"CitizenFX.ini", "CitizenFX.ini.orlo-launcher.bak"}));
+#ifndef _WIN32
     struct stat st {};
     ASSERT_EQ(::stat(config().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u) << "the attributes of the old file are kept";
+#endif
 }
 
 TEST_F(SettingsFile, UnchangedFileIsNotTouched) {
     write_file(config(), expected_new);
-    struct stat before {};
-    ASSERT_EQ(::stat(config().c_str(), &before), 0);
+    const auto before = info_of(config());
     ASSERT_TRUE(fivem::apply_launch_settings(config(), settings).has_value());
-    struct stat after {};
-    ASSERT_EQ(::stat(config().c_str(), &after), 0);
-    EXPECT_EQ(before.st_ino, after.st_ino);
-    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    const auto after = info_of(config());
+    EXPECT_EQ(before.file_id, after.file_id);
+    EXPECT_EQ(before.changed, after.changed);
     EXPECT_EQ(names(), std::vector<std::string>{"CitizenFX.ini"});
 }
 
@@ -81,8 +93,10 @@ TEST_F(SettingsFile, LinkedOrFolderPathsAreRefusedAndNothingIsWritten) {
         {"lock file folder", &SettingsFile::lock, true},
         {"settings file folder", &SettingsFile::config, true},
     };
+    const auto no_links = test_support::links_unavailable();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.folder && no_links) continue;  // the folders are still tried
         TempDir outside;
         const fs::path target = outside.path() / "target";
         write_file(target, "target bytes");
@@ -128,6 +142,7 @@ TEST_F(SettingsFile, LeftoverLockFileWithoutHolderDoesNotBlock) {
     EXPECT_FALSE(fs::exists(lock()));
 }
 
+#ifndef _WIN32
 TEST_F(SettingsFile, ReadOnlyFileIsRefusedBeforeAnyBackup) {
     write_file(config(), "[Game]\nPureLevel=0\n");
     ::chmod(config().c_str(), 0444);
@@ -136,6 +151,7 @@ TEST_F(SettingsFile, ReadOnlyFileIsRefusedBeforeAnyBackup) {
     EXPECT_EQ(applied.error().message(), "CitizenFX.ini is read-only");
     EXPECT_EQ(names(), std::vector<std::string>{"CitizenFX.ini"});
 }
+#endif
 
 TEST_F(SettingsFile, SizeLimitIsInclusive) {
     // Exactly at the limit and already holding the values: accepted, and unchanged.

@@ -1,24 +1,13 @@
-// Real things for the FiveM tests: temporary folders, fixtures, DLL images, fake installations, processes.
+// Real things for the FiveM tests that are the same on every system: fixtures, DLL and rpf images,
+// the layout of a fake installation and the lock of the tests that run FiveM's programs.
 #include "support.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "fivem/closer.h"
 #include "platform/process.h"
-
-extern char** environ;
 
 namespace fivem_test {
 
@@ -69,60 +58,26 @@ std::string rpf_archive(std::uint32_t entries, std::uint32_t names_length, std::
     return bytes;
 }
 
-FakeInstall::FakeInstall(const std::filesystem::path& root_folder)
-    : root(root_folder),
-      exe(root_folder / "FiveM.exe"),
-      app(root_folder / "FiveM.app"),
-      record(root_folder / "launched.txt") {
-    const std::string record_text = record.string();
-    write_file(exe,
-               "#!/bin/sh\n"
-               "{ pwd; for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done; } > '" +
-                   record_text +
-                   ".part'\n"
-                   "mv '" +
-                   record_text + ".part' '" + record_text + "'\n");
-    std::filesystem::permissions(exe, std::filesystem::perms::owner_all);
-    write_file(app / "CoreRT.dll", dll_image());
+// Every file of the layout but FiveM.exe, which each system makes its own way.
+void write_installation(const FakeInstall& install) {
+    write_file(install.app / "CoreRT.dll", dll_image());
     for (const char* name : {"rage-scripting-five.dll", "adhesive.dll", "nui-core.dll"})
-        write_file(app / name, dll_image());
-    std::filesystem::create_directories(app / "mods");
-}
-
-
-RunningProgram::RunningProgram(const std::filesystem::path& image) {
-    std::filesystem::create_directories(image.parent_path());
-    std::filesystem::copy_file("/bin/sleep", image, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(image, std::filesystem::perms::owner_all);
-    std::string program = image.string();
-    std::string seconds = "60";
-    char* argv[] = {program.data(), seconds.data(), nullptr};
-    if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        throw std::runtime_error("cannot start " + program);
-    }
-    // The image path in /proc names the copy only once exec is done, which posix_spawn waits for.
-}
-
-bool RunningProgram::ended() {
-    if (collected_) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) collected_ = true;
-    return collected_;
-}
-
-RunningProgram::~RunningProgram() {
-    if (collected_) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+        write_file(install.app / name, dll_image());
+    std::filesystem::create_directories(install.app / "mods");
 }
 
 FiveMProcessTestLock::FiveMProcessTestLock() {
     const auto path = std::filesystem::temp_directory_path() / "orlo-fivem-process-tests.lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ == -1) throw std::runtime_error("cannot open " + path.string());
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) throw std::runtime_error("cannot lock " + path.string());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    for (;;) {
+        auto taken = platform::LockFile::acquire(path);
+        if (taken) {
+            lock_.emplace(std::move(*taken));
+            return;
+        }
+        if (taken.error().kind != platform::ErrorKind::would_block || std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("cannot lock " + path.string() + ": " + taken.error().error.full_text());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
@@ -138,7 +93,6 @@ FiveMProcessTestLock::~FiveMProcessTestLock() {
         if (!fivem_left) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ::close(fd_);
 }
 
 }  // namespace fivem_test

@@ -198,9 +198,8 @@ TEST_F(Play, StartsFiveMConnectedToTheSelectedServer) {
     EXPECT_EQ(read([](const Launcher& l) { return l.status; }), "Restarting FiveM and connecting…");
     ASSERT_TRUE(poll_until([](const Launcher& l) { return !l.action_rx; }));
     EXPECT_EQ(read([](const Launcher& l) { return l.status; }), "FiveM launch requested");
-    ASSERT_TRUE(fivem_test::wait_for_file(install.record));
-    EXPECT_EQ(fivem_test::read_file(install.record),
-              install.root.string() + "\n-b3095\n-pure_1\nfivem://connect/127.0.0.1:30120\n");
+    EXPECT_EQ(install.launched(),
+              (fivem_test::Launch{install.root, {"-b3095", "-pure_1", "fivem://connect/127.0.0.1:30120"}}));
     EXPECT_EQ(service.request_count({"GET", "/api/me"}), 1u) << "the session is checked first";
 }
 

@@ -43,7 +43,11 @@ TEST_F(LauncherTest, SavedPreferencesAndLanguageAreTaken) {
 }
 
 TEST_F(LauncherTest, UnreadablePreferencesKeepDefaultsAndFollowTheSystemLanguage) {
+    // The system's language comes from LANGUAGE on POSIX; Windows has its UI language, which a test
+    // cannot change, so the process's language is made another one before the start.
     test_support::ScopedEnv language("LANGUAGE", "ja");
+    const std::string system(i18n::LANGUAGES[static_cast<std::size_t>(i18n::detect_language(""))].code);
+    i18n::detect_language(system == "th" ? "ja" : "th");
     test_support::write_file(local.path() / "OrloLauncher" / "preferences.json", "{\"selected\": ");
     start();
     read([](const Launcher& l) {
@@ -52,7 +56,7 @@ TEST_F(LauncherTest, UnreadablePreferencesKeepDefaultsAndFollowTheSystemLanguage
         EXPECT_TRUE(l.preferences.favorites.empty());
         return 0;
     });
-    EXPECT_EQ(i18n::current_code(), "ja");
+    EXPECT_EQ(i18n::current_code(), system);
     EXPECT_EQ(test_support::read_file(local.path() / "OrloLauncher" / "preferences.json"), "{\"selected\": ")
         << "nothing is written back";
 }
@@ -85,17 +89,21 @@ TEST(ApiBase, BuiltInDefaultIsAnHttpsOriginWithoutTrailingSlash) {
     EXPECT_EQ(base.find('/', 8), std::string_view::npos) << "no path";
 }
 
+#ifndef _WIN32
+// Bytes that are not UTF-8; Windows keeps the environment in UTF-16, and the Win32 suite sets a lone
+// surrogate there instead.
 TEST(ApiBase, ValueThatIsNotUnicodeCountsAsUnset) {
     test_support::ScopedEnv api("ORLO_API_URL", std::nullopt);
     ::setenv("ORLO_API_URL", "http://127.0.0.1:1/\xff", 1);
     EXPECT_EQ(launcher::api_base_from(platform::env_var("ORLO_API_URL")), launcher::default_api_url);
 }
+#endif
 
 TEST_F(LauncherTest, ApiUrlIsReadOnceAtConstruction) {
     test_support::ScopedEnv api("ORLO_API_URL", service.base_url() + "///");
     start();
     EXPECT_EQ(read([](const Launcher& l) { return l.api_base; }), service.base_url());
-    ::setenv("ORLO_API_URL", "http://127.0.0.1:1", 1);
+    platform::set_env_var("ORLO_API_URL", "http://127.0.0.1:1");
     next_tick();
     EXPECT_EQ(read([](const Launcher& l) { return l.api_base; }), service.base_url());
 }

@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,7 +103,7 @@ TEST_F(ApiRequest, EveryRequestGoesToTheHostTheBaseRuleChecked) {
     }
 
     service_test::TempDir data;
-    setenv("LOCALAPPDATA", data.path().c_str(), 1);
+    std::optional<test_support::ScopedEnv> local(std::in_place, "LOCALAPPDATA", data.path().string());
     svc.put_server(test_service::make_server("alpha", "Alpha City", svc.address()));
     svc.set_owner("alpha", "100000000000000001");
     svc.clear_requests();
@@ -116,7 +115,7 @@ TEST_F(ApiRequest, EveryRequestGoesToTheHostTheBaseRuleChecked) {
     (void)service::upload_backgrounds(dotted, token, "alpha", std::vector{image});
     (void)service::delete_background(dotted, token, "alpha", "bg-missing");
     EXPECT_TRUE(service::sign_out_request(dotted, token).has_value());
-    unsetenv("LOCALAPPDATA");
+    local.reset();
     const auto requests = svc.requests();
     std::vector<std::string> targets;
     for (const auto& request : requests) targets.push_back(request.method + " " + request.target);

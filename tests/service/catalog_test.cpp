@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <fstream>
@@ -27,12 +28,11 @@ using Json = test_service::Json;
 // Points the data folder at a temporary folder for the test's length.
 class DataFolder {
 public:
-    DataFolder() { setenv("LOCALAPPDATA", dir_.path().c_str(), 1); }
-    ~DataFolder() { unsetenv("LOCALAPPDATA"); }
     std::filesystem::path root() const { return dir_.path() / "OrloLauncher"; }
 
 private:
     service_test::TempDir dir_;
+    test_support::ScopedEnv local_{"LOCALAPPDATA", dir_.path().string()};
 };
 
 class Catalog : public ::testing::Test {
@@ -132,6 +132,7 @@ TEST_F(Catalog, ARefreshTrustsUnchangedImagesAndStillReplacesChangedOnes) {
 // A link planted anywhere below the data folder once sent the cache's WebP files to the folder it
 // named. Each is refused as a cache error, and nothing reaches the folder outside.
 TEST_F(Catalog, ALinkPlantedInTheCacheSendsNothingOutOfTheDataFolder) {
+    if (const auto why = test_support::links_unavailable()) GTEST_SKIP() << *why;
     add_city("alpha", 2);
     namespace fs = std::filesystem;
     const struct {
@@ -168,6 +169,7 @@ TEST_F(Catalog, ALinkPlantedInTheCacheSendsNothingOutOfTheDataFolder) {
 }
 
 TEST_F(Catalog, ALinkInPlaceOfACachedImageIsReplacedNotFollowed) {
+    if (const auto why = test_support::links_unavailable()) GTEST_SKIP() << *why;
     add_city("alpha", 1);
     service_test::TempDir outside;
     const auto elsewhere = outside.path() / "elsewhere.webp";
@@ -197,6 +199,8 @@ TEST_F(Catalog, AFolderProblemNamesTheFolder) {
               "The image cache folder " + (data.root() / "backgrounds").string() + " is not a folder");
 }
 
+#ifndef _WIN32
+// Permission bits: a folder's read-only attribute on Windows does not stop files being made in it.
 TEST_F(Catalog, AReadOnlyDataFolderNamesTheFolderThatCouldNotBeMade) {
     if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root from writing";
     add_city("alpha", 1);
@@ -209,6 +213,7 @@ TEST_F(Catalog, AReadOnlyDataFolderNamesTheFolderThatCouldNotBeMade) {
     EXPECT_EQ(servers.error().message(), "Could not create the image cache folder " + (data.root() / "backgrounds").string() +
                                              ": Permission denied (os error 13)");
 }
+#endif
 
 TEST_F(Catalog, EmptyCatalogueTouchesNoFolder) {
     const auto servers = service::fetch_servers(svc.base_url());

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <chrono>
+#include <list>
 #include <optional>
 #include <string>
 
 #include "test-service/test_service.h"
+#include "test_support.h"
 
 namespace {
 
@@ -155,15 +155,15 @@ TEST(HttpClient, TakesNoProxyFromTheEnvironment) {
     TestService svc;
     TestService proxy;  // would receive the request in proxy form if the variables were honoured
     const std::string proxy_url = proxy.base_url();
-    const char* names[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
-    for (const char* name : names) setenv(name, proxy_url.c_str(), 1);
-    unsetenv("no_proxy");
-    unsetenv("NO_PROXY");
+    std::list<test_support::ScopedEnv> variables;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        variables.emplace_back(name, proxy_url);
+    for (const char* name : {"no_proxy", "NO_PROXY"}) variables.emplace_back(name, std::nullopt);
 
     service::HttpRequest request;
     request.url = "http://localhost:" + std::to_string(svc.port()) + "/dynamic.json";
     const auto outcome = service::http_send(request);
-    for (const char* name : names) unsetenv(name);
+    variables.clear();
 
     ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
     EXPECT_EQ(outcome->status, 200);

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <openssl/bio.h>
 #include <openssl/ssl.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -22,6 +24,19 @@ struct Case {
     int highest_version;
     bool refused_in_handshake;
 };
+
+// Whether OpenSSL with nothing set but what its configuration says completes a handshake with the
+// server on `port`: so the configuration in effect lets the server's version through, and a refusal
+// is the HTTP layer's own.
+bool configured_openssl_shakes_hands(int port) {
+    const std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    if (!context) return false;
+    const std::unique_ptr<BIO, decltype(&BIO_free_all)> connection(BIO_new_ssl_connect(context.get()), BIO_free_all);
+    if (!connection) return false;
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    BIO_set_conn_hostname(connection.get(), address.c_str());
+    return BIO_do_handshake(connection.get()) == 1;
+}
 
 TEST(HttpTlsFloor, RefusesServersBelowTls12WhateverOpenSslIsConfiguredToAllow) {
     ASSERT_NE(std::getenv("OPENSSL_CONF"), nullptr) << "run through CTest, which names the lowered configuration";
@@ -53,6 +68,7 @@ TEST(HttpTlsFloor, RefusesServersBelowTls12WhateverOpenSslIsConfiguredToAllow) {
         ASSERT_GT(port, 0);
         std::thread listener([&server] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(configured_openssl_shakes_hands(port)) << "the lowered configuration is not in effect";
 
         service::HttpRequest request;
         request.url = "https://127.0.0.1:" + std::to_string(port) + "/";

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <fstream>
@@ -30,11 +31,9 @@ const test_service::Match background_posts{"POST", "/api/servers/alpha/backgroun
 class Uploads : public ::testing::Test {
 protected:
     Uploads() {
-        setenv("LOCALAPPDATA", (dir.path() / "data").c_str(), 1);
         svc.put_server(test_service::make_server("alpha", "Alpha City", svc.address()));
         svc.set_owner("alpha", owner);
     }
-    ~Uploads() override { unsetenv("LOCALAPPDATA"); }
 
     std::filesystem::path file(const std::string& name, std::string_view bytes) {
         const auto path = dir.path() / name;
@@ -56,6 +55,7 @@ protected:
     }
 
     service_test::TempDir dir;
+    test_support::ScopedEnv local{"LOCALAPPDATA", (dir.path() / "data").string()};
     TestService svc;
     std::string owner = "500000000000000005";
     std::string token = svc.add_user(owner, "Owner");
@@ -87,6 +87,9 @@ TEST_F(Uploads, LogoSizeLimit) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_NE(missing.error().message().find("os error"), std::string::npos) << missing.error().message();
 }
+
+#ifndef _WIN32
+// FIFOs and devices reached through a link are POSIX's own; the Windows file dialog offers neither.
 
 // Runs `upload` on a thread of its own; when it is still blocked after a few seconds, a writer that
 // comes and goes on `pipe` lets a blocked open or read of the pipe end, so that such a failure ends
@@ -121,6 +124,7 @@ TEST_F(Uploads, APipeOrADeviceIsRefusedAtOnceAndNothingIsSent) {
     }
     EXPECT_TRUE(svc.requests().empty());
 }
+#endif
 
 TEST_F(Uploads, LogoNoContentIsSuccess) {
     svc.set_fault({"PUT", "/api/servers/alpha/logo"}, Fault::answer(204, ""));

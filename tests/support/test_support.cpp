@@ -66,6 +66,15 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
 
 ScopedEnv::~ScopedEnv() { platform::set_env_var(name_, old_); }
 
+std::optional<std::string> links_unavailable() {
+    TempDir dir("orlo-links");
+    std::error_code error;
+    std::filesystem::create_directory_symlink(dir.path(), dir.path() / "link", error);
+    if (!error && !std::filesystem::is_symlink(dir.path() / "link", error)) error = std::make_error_code(std::errc::not_supported);
+    if (!error) return std::nullopt;
+    return "links cannot be made here: " + error.message();
+}
+
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit, std::chrono::milliseconds step) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {

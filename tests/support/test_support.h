@@ -45,6 +45,11 @@ private:
     std::optional<std::string> old_;
 };
 
+// Why links cannot be made here, or none when std::filesystem makes them. Windows builds cannot (the
+// mingw standard library does not implement creating them; Wine's CreateSymbolicLinkW reports success
+// and makes nothing), so the tests that plant links run on POSIX only.
+std::optional<std::string> links_unavailable();
+
 // Asks `done` until it holds, waiting `step` between two asks, for at most `limit` of real time; true
 // when it held. For work on real threads and processes; timed rules run on a manual clock instead.
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30),

@@ -1,6 +1,8 @@
 // The update install end to end: the installer downloaded from the test service into a temporary
-// folder, checked, and started as a script that records its arguments.
+// folder, checked, and started as a stand-in that records its arguments.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -11,9 +13,13 @@
 #include <vector>
 
 #include "fixture.h"
+#include "installer_stand_in.h"
 #include "platform/fs.h"
 #include "test-service/test_service.h"
 #include "updater/updater.h"
+#ifdef _WIN32
+#include "platform/win32/os_error.h"
+#endif
 
 namespace {
 
@@ -43,17 +49,8 @@ protected:
     }
 
     std::filesystem::path program_dir() const { return home.path() / "Program Files" / "ORLO Launcher"; }
-    std::filesystem::path record() const { return home.path() / "arguments"; }
-
-    // A shell script standing in for the installer: it writes its argument count and arguments, one a
-    // line, then `padding` bytes of comment lines that make the download span many pieces.
-    std::string installer(std::size_t padding = 0) const {
-        std::string script = "#!/bin/sh\n{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '" +
-                             record().string() + ".part' && mv '" + record().string() + ".part' '" +
-                             record().string() + "'\nexit 0\n";
-        for (std::size_t i = 0; script.size() < padding; ++i) script += "# line " + std::to_string(i) + "\n";
-        return script;
-    }
+    // The installer's bytes, `padding` bytes long at least, so that the download spans many pieces.
+    std::string installer(std::size_t padding = 0) const { return stand_in.bytes(padding); }
 
     ts::Release publish(const std::string& bytes, std::string version = "0.3.0") {
         const auto release = ts::Release::for_installer(std::move(version), bytes);
@@ -66,22 +63,7 @@ protected:
         return updater::download_and_install_update(svc.base_url(), release, options);
     }
 
-    // The lines the started installer recorded; none when it did not run within a generous deadline.
-    std::optional<std::vector<std::string>> recorded_arguments() const {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!std::filesystem::exists(record())) {
-            if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-            std::this_thread::sleep_for(5ms);
-        }
-        std::vector<std::string> lines;
-        std::string text = updater_test::read_file(record()).value_or("");
-        for (std::size_t start = 0; start < text.size();) {
-            const auto end = text.find('\n', start);
-            lines.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        return lines;
-    }
+    std::optional<std::vector<std::string>> recorded_arguments() const { return stand_in.recorded_arguments(); }
 
     std::vector<std::filesystem::path> temp_entries() const {
         std::vector<std::filesystem::path> entries;
@@ -97,6 +79,7 @@ protected:
     updater_test::TempDir temp;
     updater_test::TempDir home;
     updater::InstallOptions options;
+    updater_test::InstallerStandIn stand_in{home.path(), temp.path()};
 };
 
 TEST_F(UpdateInstall, StartsTheVerifiedInstallerWithoutSwitchesWhenNotInstalledByIt) {
@@ -111,9 +94,11 @@ TEST_F(UpdateInstall, StartsTheVerifiedInstallerWithoutSwitchesWhenNotInstalledB
     EXPECT_TRUE(std::regex_match(entries[0].filename().string(), std::regex("orlo-launcher-update-[A-Za-z0-9]{6}")));
     const auto downloaded = entries[0] / "orlo-launcher-0.3.0.exe";
     EXPECT_EQ(updater_test::read_file(downloaded), bytes);
+#ifndef _WIN32
     struct stat st{};
     ASSERT_EQ(::stat(downloaded.c_str(), &st), 0);
     EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+#endif
 
     const auto requests = svc.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -162,7 +147,7 @@ TEST_F(UpdateInstall, AcceptsEveryFramingOfAWholeInstaller) {
         SCOPED_TRACE(c.name);
         svc.clear_faults();
         svc.set_fault({"GET", std::string(installer_folder) + "*"}, c.fault);
-        std::filesystem::remove(record());
+        stand_in.forget();
         const auto installed = install(publish(bytes));
         ASSERT_TRUE(installed) << installed.error().full_text();
         EXPECT_EQ(recorded_arguments(), std::vector<std::string>{"0"});
@@ -208,7 +193,7 @@ TEST_F(UpdateInstall, RefusesADownloadThatIsNotTheReleaseAndLeavesNoFolder) {
         ASSERT_FALSE(installed);
         EXPECT_EQ(installed.error().message(), c.expected);
         EXPECT_TRUE(temp_entries().empty());
-        EXPECT_FALSE(std::filesystem::exists(record()));
+        EXPECT_FALSE(stand_in.ran());
     }
 }
 
@@ -304,7 +289,11 @@ TEST_F(UpdateInstall, AMissingTemporaryFolderIsTheSystemsError) {
     options.temp_dir = temp.path() / "missing";
     const auto installed = install(publish(installer()));
     ASSERT_FALSE(installed);
+#ifdef _WIN32
+    EXPECT_EQ(installed.error().message(), platform::win32::error_text(ERROR_PATH_NOT_FOUND));
+#else
     EXPECT_EQ(installed.error().message(), core::errno_error(ENOENT).message());
+#endif
 }
 
 TEST(VerifyDownloadedFile, RereadsTheWholeFileFromItsStart) {

@@ -8,6 +8,7 @@
 
 #include "core/unicode.h"
 #include "fivem/closer.h"
+#include "fivem/support.h"
 #include "platform/fs.h"
 #include "platform/win32/child.h"
 #include "platform/win32/os_error.h"
@@ -163,6 +164,8 @@ TEST(StartDetached, StartsWithoutWaitingAndTheChildGetsItsArguments) {
 }
 
 TEST(Processes, AreListedOpenedTerminatedAndWaitedFor) {
+    // Other test programs under this Wine prefix run FiveM's names too.
+    const fivem_test::FiveMProcessTestLock lock;
     TempFolder dir;
     Child child(stand_in(dir.path(), "FiveM_b3095_GTAProcess.exe"));
     const auto list = platform::list_processes();
@@ -205,6 +208,8 @@ struct FakeInstall {
 };
 
 TEST(CloseRunningFiveM, FindsVerifiesTerminatesAndWaitsForTheInstallationsProcesses) {
+    // Other test programs under this Wine prefix run FiveM's names too.
+    const fivem_test::FiveMProcessTestLock lock;
     TempFolder dir;
     const FakeInstall install(dir.path());
     // A second installation elsewhere on the disk counts too.
@@ -224,6 +229,8 @@ TEST(CloseRunningFiveM, FindsVerifiesTerminatesAndWaitsForTheInstallationsProces
 }
 
 TEST(CloseRunningFiveM, AFiveMNamedProgramOfNoInstallationStopsEverything) {
+    // Other test programs under this Wine prefix run FiveM's names too.
+    const fivem_test::FiveMProcessTestLock lock;
     TempFolder dir;
     const FakeInstall install(dir.path());
     const auto rogue = stand_in(dir.path() / "Downloads", "FiveM_rogue.exe");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fivem/launch.h"
+#include "fivem/support.h"
 #include "platform/process.h"
 #include "platform/win32/shell_programs.h"
 #include "support.h"
@@ -150,6 +151,8 @@ fs::path make_installation(const fs::path& root) {
 }
 
 TEST(LaunchFiveM, RunsTheWholeSequenceOnAFakeInstallation) {
+    // Other test programs under this Wine prefix run FiveM's names too.
+    const fivem_test::FiveMProcessTestLock lock;
     TempFolder dir;
     const fs::path root = dir.path() / "Games" / "FiveM";
     const fs::path app = make_installation(root);
@@ -188,6 +191,8 @@ TEST(LaunchFiveM, RunsTheWholeSequenceOnAFakeInstallation) {
 }
 
 TEST(LaunchFiveM, APowerShellErrorStopsTheLaunchBeforeFiveMIsTouched) {
+    // Other test programs under this Wine prefix run FiveM's names too.
+    const fivem_test::FiveMProcessTestLock lock;
     TempFolder dir;
     const fs::path root = dir.path() / "FiveM";
     const fs::path app = make_installation(root);

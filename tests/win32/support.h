@@ -1,5 +1,6 @@
 // What the Windows tests share: a fresh folder under the user's temporary folder, the helper program
 // and copies of it under other names, small file helpers and a wait for a file another process writes.
+// The suites of other modules that start the helper use it too (target orlo_win32_test_support).
 #pragma once
 
 #include <chrono>
@@ -50,9 +51,8 @@ inline fs::path test_folder() {
     return program->parent_path();
 }
 
-inline fs::path helper_program() {
-    return test_folder() / "win32_helper.exe";
-}
+// Built in tests/win32; the build names it for every suite that starts it.
+inline fs::path helper_program() { return core::path_from_utf8(ORLO_TEST_HELPER_PROGRAM); }
 inline fs::path fake_dll() {
     return test_folder() / "win32_fake_dll.dll";
 }
@@ -77,13 +77,17 @@ inline std::optional<std::string> read_file(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The file another process writes, once it is there; none after `limit`.
+// The file another process writes, once it is there and opens; none after `limit`. A file that
+// MoveFileExW has just put in place refuses to open for a moment, while the mover still holds it
+// open for deletion.
 inline std::optional<std::string> wait_for_file(const fs::path& path,
                                                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         std::error_code error;
-        if (fs::exists(path, error)) return read_file(path);
+        if (fs::exists(path, error)) {
+            if (auto bytes = read_file(path)) return bytes;
+        }
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -6,6 +6,7 @@
 // Win32 suite's helper program) and ORLO_WINE_FAKE_DLL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -250,6 +251,11 @@ protected:
 // The first y in the column x (from y0 to y1) whose pixel is near `colour`; none when there is none.
 std::optional<int> find_in_column(const test_support::Picture& p, int x, int y0, int y1, unsigned long colour);
 
+// The last column from x0 to x1 with a pixel in the rows y0 to y1 that is not near `background`:
+// where a line of text there ends. None when the rows hold no text.
+std::optional<int> last_ink_column(const test_support::Picture& p, int y0, int y1, int x0, int x1,
+                                   unsigned long background);
+
 // Whether `bytes` hold `text` in UTF-8 or in UTF-16LE (the settings file keeps its encoding).
 bool holds_text(const std::string& bytes, std::string_view text) {
     std::string utf16;
@@ -361,32 +367,43 @@ TEST_F(WindowsProgram, SignsInPlaysThroughTheShortcutAndClosesWithExitCodeZero) 
     click_at(1150, 697);  // "Save changes"
     EXPECT_TRUE(test_support::wait_until([&] { return service_.server("neon-harbour")->at("accent") == "2E8B57"; }, 30s))
         << "the chosen colour was not saved";
-    // "Back to Launcher", once the Studio has taken the save's answer and is no longer busy.
-    std::optional<test_support::Picture> back;
-    for (int tries = 0; tries < 10 && !back; ++tries) {
-        click_at(1174, 17);
-        back = wait_for_picture([&](const test_support::Picture& p) { return !first_tab(p); }, 3s);
-    }
-    ASSERT_TRUE(back) << "the launcher did not come back from the Studio";
+    // The Studio takes the save's answer a moment after the service has stored it; until then its busy
+    // overlay lies over the whole window and takes every click, and what Wine shows may still be the
+    // frame from before the save. The way back is clicked once the window shows the answer taken: the
+    // Studio without its overlay, its status bar saying "Saved successfully" (shorter than the note
+    // about the draft it said before).
+    const auto save_taken = [&](const test_support::Picture& p) {
+        const auto status_end = last_ink_column(p, 748, 772, 41, 600, 0x271D35);
+        return first_tab(p) && status_end && *status_end < 200;
+    };
+    ASSERT_TRUE(wait_for_picture(save_taken, 30s)) << "the Studio did not take the save's answer";
+    click_at(1174, 17);  // "Back to Launcher"
+    // The launcher's frame: the first city's Play button in its accent, the one it had or the one
+    // just saved.
+    const auto launcher_shown = [](const test_support::Picture& p) {
+        return near(p.at(300, 455), 0xF58BC3) || near(p.at(300, 455), 0x2E8B57);
+    };
+    ASSERT_TRUE(wait_for_picture(launcher_shown, 30s)) << "the launcher did not come back from the Studio";
 
     // The close button ends the program with exit code 0, and nothing of it is left running.
-    // Under load a click right after the way back from the Studio is at times not taken (the window
-    // stays open); a person clicks again, and so does the test, a few seconds apart.
-    std::optional<int> exit_code;
-    for (int tries = 0; tries < 3 && !exit_code; ++tries) {
-        std::this_thread::sleep_for(1s);
-        click_at(window_width - 24, 18);
-        exit_code = program_.wait_for_exit(tries < 2 ? 10s : program_deadline);
-    }
-    EXPECT_EQ(exit_code, 0) << (test_support::find_window(x_->display(), window_width, window_height)
-                                    ? "its window is still open"
-                                    : "its window is gone");
+    click_at(window_width - 24, 18);
+    EXPECT_EQ(program_.wait_for_exit(program_deadline), 0)
+        << (test_support::find_window(x_->display(), window_width, window_height) ? "its window is still open"
+                                                                                 : "its window is gone");
     EXPECT_TRUE(wine_->session_ends(60s)) << "a process of the session is still running";
 }
 
 std::optional<int> find_in_column(const test_support::Picture& p, int x, int y0, int y1, unsigned long colour) {
     for (int y = y0; y < y1 && y < p.height; ++y)
         if (near(p.at(x, y), colour, 8)) return y;
+    return std::nullopt;
+}
+
+std::optional<int> last_ink_column(const test_support::Picture& p, int y0, int y1, int x0, int x1,
+                                   unsigned long background) {
+    for (int x = std::min(x1, p.width) - 1; x >= x0; --x)
+        for (int y = y0; y < y1 && y < p.height; ++y)
+            if (!near(p.at(x, y), background, 40)) return x;
     return std::nullopt;
 }
 

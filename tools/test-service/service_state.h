@@ -14,7 +14,6 @@
 #include <thread>
 
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include "test-service/test_service.h"
 

@@ -65,9 +65,12 @@ gui::AnyElement sign_in_panel(const Launcher& launcher, Cx& cx) {
                       .child(std::move(sign_in))
                       .child(std::move(legal_links));
     if (!signing_in && is_error_status(launcher.status)) {
-        // An error that quotes a long answer of the service scrolls, so the column stays in the window.
+        // An error that quotes a long answer of the service scrolls, so the column stays in the window;
+        // a gutter keeps the glyphs at the line's ends clear of the scroll area's clip.
         column.child(gui::div()
                          .id("sign-in-error")
+                         .w_full()
+                         .p_x(px(2))
                          .text_size(rem(0.75f))
                          .line_height(px(20))
                          .max_h(px(sign_in_error_height))

@@ -249,7 +249,9 @@ TEST(TestServiceLifecycle, StoppingCutsADelayedAnswerShort) {
 
 TEST(TestServiceLifecycle, ServesACataloguesWorthOfConnectionsAtOnce) {
     TestService svc;
-    svc.set_fault("/dynamic.json", Fault::slow(500ms));
+    // The answers wait long enough for all 80 connections to be open at once, also where opening them
+    // takes most of a second (80 threads and connections under Wine on a loaded machine).
+    svc.set_fault("/dynamic.json", Fault::slow(3s));
     std::vector<std::future<int>> answers;
     for (int i = 0; i < 80; ++i) {
         answers.push_back(std::async(std::launch::async, [&svc] {

@@ -1,0 +1,57 @@
+# The cross-built libraries' DLLs that Windows binaries need: those they import, followed through the
+# DLLs' own imports, and those they load by name while they run, with theirs. Every other DLL a
+# binary imports is Windows' own.
+#   include(windows_dlls.cmake)
+#   orlo_prefix_dlls(<result> PREFIX <libraries> OBJDUMP <tool> [BINARIES <file>...] [LOADED <dll>...])
+# Run as a script, it copies the LOADED DLLs with theirs into a folder, for the test programs that load
+# them from their own folder as the program does from its:
+#   cmake -DOUTPUT=<folder> -DPREFIX=<libraries> -DOBJDUMP=<tool> -DLOADED=<a.dll;b.dll> -P windows_dlls.cmake
+cmake_policy(VERSION 3.25)
+
+function(orlo_prefix_dlls result)
+  cmake_parse_arguments(ARG "" "PREFIX;OBJDUMP" "BINARIES;LOADED" ${ARGN})
+  # The prefix's DLLs by lower-case name.
+  file(GLOB available ${ARG_PREFIX}/bin/*.dll)
+  foreach(path IN LISTS available)
+    get_filename_component(name ${path} NAME)
+    string(TOLOWER ${name} key)
+    set(dll_${key} ${path})
+  endforeach()
+
+  set(pending ${ARG_BINARIES})
+  set(taken "")
+  set(found "")
+  foreach(name IN LISTS ARG_LOADED)
+    string(TOLOWER ${name} key)
+    if(NOT DEFINED dll_${key})
+      message(FATAL_ERROR "windows_dlls: ${name}, which is loaded by name, is not in ${ARG_PREFIX}/bin")
+    endif()
+    list(APPEND taken ${key})
+    list(APPEND found ${dll_${key}})
+    list(APPEND pending ${dll_${key}})
+  endforeach()
+  while(pending)
+    list(POP_FRONT pending binary)
+    execute_process(COMMAND ${ARG_OBJDUMP} -p ${binary} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "windows_dlls: ${ARG_OBJDUMP} cannot read ${binary}")
+    endif()
+    string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
+    foreach(line IN LISTS imports)
+      string(REGEX REPLACE "DLL Name: " "" name "${line}")
+      string(STRIP "${name}" name)
+      string(TOLOWER ${name} key)
+      if(DEFINED dll_${key} AND NOT "${key}" IN_LIST taken)
+        list(APPEND taken ${key})
+        list(APPEND found ${dll_${key}})
+        list(APPEND pending ${dll_${key}})
+      endif()
+    endforeach()
+  endwhile()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  orlo_prefix_dlls(dlls PREFIX ${PREFIX} OBJDUMP ${OBJDUMP} LOADED ${LOADED})
+  file(COPY ${dlls} DESTINATION ${OUTPUT})
+endif()
